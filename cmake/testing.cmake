@@ -1,0 +1,31 @@
+# brennmoor_add_test(NAME SOURCES a.cpp ... LIBS x y [LABELS l] [ENV K=V ...] [DISPLAY] [TIMEOUT s])
+# One GoogleTest executable per module, run by CTest as one test. Every test gets its own
+# config folder and the environment the design asks for (two llvmpipe threads, silent audio,
+# unattended message boxes). DISPLAY tests start their own Xvfb through tests/with_xvfb.
+enable_testing()
+find_package(GTest REQUIRED)
+set(BRENNMOOR_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tests)
+
+function(brennmoor_add_test name)
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRENNMOOR_TEST_OUTPUT})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main brennmoor_warnings)
+  target_compile_definitions(${name} PRIVATE
+    BRENNMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRENNMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(workdir ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  if(T_DISPLAY)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with_xvfb $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${workdir})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "LP_NUM_THREADS=2;ALSOFT_DRIVERS=null;BRENNMOOR_UNATTENDED=1;XDG_CONFIG_HOME=${workdir}/config;HOME=${workdir};BRENNMOOR_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;${T_ENV}")
+endfunction()

@@ -1,0 +1,5 @@
+// wingdi declarations of the Win32 stand-in (filled as the program needs them).
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
