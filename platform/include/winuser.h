@@ -3,3 +3,5 @@
 
 #include "windef.h"
 #include "winerror.h"
+
+#include "winuser_message_box.h"
