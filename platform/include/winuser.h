@@ -226,3 +226,4 @@ typedef struct tagMONITORINFO {
 } MONITORINFO, *LPMONITORINFO;
 #define MONITORINFOF_PRIMARY 0x00000001
 BOOL WINAPI GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+#include "winuser_message_box.h"
