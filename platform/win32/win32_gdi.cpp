@@ -248,3 +248,13 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
   XFlush(display);
   return TRUE;
 }
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  HMODULE module = instance != nullptr ? instance : GetModuleHandleA(nullptr);
+  HRSRC resource = FindResourceA(module, name, RT_BITMAP);
+  if (resource == nullptr) return nullptr;
+  HGLOBAL loaded = LoadResource(module, resource);
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) return nullptr;
+  return win32::DecodeBitmap(bytes, SizeofResource(module, resource));
+}
