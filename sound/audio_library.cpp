@@ -52,7 +52,8 @@ FARPROC Entry(const AudioLibrary* library, const char* name) {
 
 template <typename Pointer>
 bool Bind(const AudioLibrary* library, const char* name, Pointer* pointer) {
-  *pointer = reinterpret_cast<Pointer>(Entry(library, name));
+  // Through a generic function type: the entry's real type is the one the library exports.
+  *pointer = reinterpret_cast<Pointer>(reinterpret_cast<void (*)()>(Entry(library, name)));
   return *pointer != nullptr;
 }
 
