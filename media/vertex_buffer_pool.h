@@ -53,12 +53,12 @@ class VertexBufferPool {
   // Allocates a handle when it is -1 (or otherwise not a live handle), else re-creates that
   // buffer. Returns the device's result; a refused buffer leaves the handle allocated but not
   // created, and locks and binds of it are skipped. A full table returns E_OUTOFMEMORY, handle -1.
-  HRESULT CreateVertexBuffer(int32_t& handle, DWORD fvf, UINT vertexCount);
+  HRESULT CreateVertexBuffer(int32_t& handle, DWORD fvf, UINT count);
   void* LockVertexBuffer(int32_t handle);  // NULL when the handle has no buffer
   void UnlockVertexBuffer(int32_t handle);
   void FillVertexBuffer(int32_t handle, const void* source, UINT byteCount);
   void BindVertexBuffer(UINT stream, int32_t handle);
-  HRESULT CreateIndexBuffer(int32_t& handle, UINT indexCount);
+  HRESULT CreateIndexBuffer(int32_t& handle, UINT count);
   uint16_t* LockIndexBuffer(int32_t handle);
   void UnlockIndexBuffer(int32_t handle);
   void BindIndexBuffer(int32_t handle);
@@ -66,6 +66,9 @@ class VertexBufferPool {
   // ScreenVertex strip and keeps z and rhw as the owner first wrote them.
   void FillScreenQuad(int32_t handle, float x, float y, float w, float h, DWORD colour, float uLeft,
                       float vTop, float uRight, float vBottom);
+  // Releases every buffer (handles and formats stay); the shell calls it before releasing the
+  // device, whose last references the buffers would otherwise keep.
+  void ReleasePool();
 
   int vertexCount = 0;
   PooledVertexBuffer vertexBuffers[kCapacity] = {};
@@ -94,3 +97,4 @@ void UnlockIndexBuffer(int32_t handle);
 void BindIndexBuffer(int32_t handle);
 void FillScreenQuad(int32_t handle, float x, float y, float w, float h, DWORD colour, float uLeft,
                     float vTop, float uRight, float vBottom);
+void ReleasePool();

@@ -5,31 +5,14 @@
 #include <math.h>
 #include <string.h>
 
+#include "scene/byte_reader.h"
+
 namespace {
 
-// ---- Bounds-checked little-endian reading -----------------------------------------------------
-
-struct Reader {
-  const BYTE* bytes;
-  DWORD size;
-  DWORD offset;
-
-  bool Has(DWORD n) const { return bytes != nullptr && offset <= size && size - offset >= n; }
-  bool ReadBytes(void* out, DWORD n) {
-    if (!Has(n)) return false;
-    memcpy(out, bytes + offset, n);
-    offset += n;
-    return true;
-  }
-  bool ReadByte(BYTE* out) { return ReadBytes(out, 1); }
-  bool ReadFloat(float* out) { return ReadBytes(out, 4); }
-  bool ReadVec3(Vec3* out) { return ReadFloat(&out->x) && ReadFloat(&out->y) && ReadFloat(&out->z); }
-};
-
-bool ReadPoint(Reader* r, TrackPoint* p) {
+bool ReadPoint(ByteReader* r, TrackPoint* p) {
   BYTE hasTarget = 0;
   *p = TrackPoint{};
-  if (!r->ReadVec3(&p->position) || !r->ReadByte(&hasTarget)) return false;
+  if (!r->ReadVec3(&p->position) || !r->ReadBytes(&hasTarget, 1)) return false;
   // Only the value 1 means present; any other byte is a point without the 12 target bytes.
   p->hasTarget = hasTarget == 1;
   if (p->hasTarget && !r->ReadVec3(&p->target)) return false;
@@ -40,7 +23,7 @@ bool ReadPoint(Reader* r, TrackPoint* p) {
 }
 
 // Parses one track record; returns false when the buffer ended inside it.
-bool ReadTrack(Reader* r, CameraTrack* track) {
+bool ReadTrack(ByteReader* r, CameraTrack* track) {
   BYTE header[7];
   if (!r->ReadBytes(header, sizeof header)) return false;
   // The count sits in a 4-byte slot of which only the low 16 bits are read.
@@ -75,7 +58,7 @@ void InitTrackSet(TrackSet* set) {
 }
 
 HRESULT LoadTracks(TrackSet* set, const BYTE* bytes, DWORD size) {
-  Reader r = {bytes, size, 0};
+  ByteReader r = {bytes, size, 0};
   int32_t count = 0;
   if (!r.ReadBytes(&count, 4)) count = 0;
   set->trackCount = 0;

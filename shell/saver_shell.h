@@ -115,7 +115,7 @@ class SaverShell {
   int presentParity;
   int framesPerSecond;
   int frameCounter;
-  float lastFrameTime;
+  DWORD lastFrameTime;  // timeGetTime of the previous frame, kept whole so differences stay exact
   HBITMAP previewBitmap;
   int mouseMoveCountdown;
   D3DPRESENT_PARAMETERS presentParameters;

@@ -65,8 +65,12 @@ typedef LPSTR LPTSTR;
 typedef LPCSTR LPCTSTR;
 typedef CHAR TCHAR;
 
+#ifndef TRUE
 #define TRUE 1
+#endif
+#ifndef FALSE
 #define FALSE 0
+#endif
 #ifndef NULL
 #define NULL 0
 #endif

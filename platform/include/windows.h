@@ -9,3 +9,4 @@
 #include "winuser.h"
 #include "winreg.h"
 #include "winnls.h"
+#include "mmsystem.h"

@@ -20,12 +20,6 @@ std::string QuoteArgument(const char* argument) {
 
 LPSTR WINAPI GetCommandLineA(void) { return g_commandLine.data(); }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-  // Only the program's own module is ever asked for; any non-null handle identifies it.
-  static int module;
-  return moduleName == nullptr ? reinterpret_cast<HMODULE>(&module) : nullptr;
-}
-
 int main(int argc, char** argv) {
   g_commandLine = "\"" + std::string(argc > 0 ? argv[0] : "brennmoor") + "\"";
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,345 @@
+// The message queue of the Win32 stand-in: posted messages, window timers, WM_PAINT for windows
+// that need painting, and the translation of SDL2 and X11 events into the window messages a
+// Win32 program sees. One queue for the one thread of the program.
+#include <windows.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "win32_window_internal.h"
+
+namespace win32 {
+namespace {
+
+// ---- State ----
+
+struct Timer {
+  HWND window;
+  UINT_PTR id;
+  UINT interval;
+  uint64_t due;
+};
+
+struct MessageState {
+  std::deque<MSG> posted;
+  std::vector<Timer> timers;
+  bool quitPosted = false;
+  int quitCode = 0;
+  bool active = false;  // whether one of our windows has the keyboard focus
+};
+
+MessageState& Queue() {
+  static MessageState state;
+  return state;
+}
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg = {window, message, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}};
+  Queue().posted.push_back(msg);
+}
+
+WPARAM VirtualKey(SDL_Keycode key) {
+  if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
+  if ((key >= '0' && key <= '9') || key == ' ') return static_cast<WPARAM>(key);
+  switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
+  return static_cast<WPARAM>(key & 0xFF);
+}
+
+struct TopLevelPost {
+  UINT message;
+  WPARAM wParam;
+};
+
+// Windows sends activation changes to every top-level window of the program.
+void PostToTopLevel(UINT message, WPARAM wParam) {
+  TopLevelPost post = {message, wParam};
+  VisitWindows(
+      [](WindowRecord& record, void* context) {
+        auto* p = static_cast<TopLevelPost*>(context);
+        if (!(record.style & WS_CHILD)) Post(record.handle, p->message, p->wParam, 0);
+      },
+      &post);
+}
+
+void TranslateSdlEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: {
+      WindowRecord* record = FindWindowBySdlId(event.window.windowID);
+      if (record == nullptr) return;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: Post(record->handle, WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: record->needsPaint = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          if (!Queue().active) {
+            Queue().active = true;
+            PostToTopLevel(WM_ACTIVATEAPP, TRUE);
+          }
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Focus moving between our own windows is no deactivation of the program.
+          if (Queue().active && SDL_GetKeyboardFocus() == nullptr) {
+            Queue().active = false;
+            PostToTopLevel(WM_ACTIVATEAPP, FALSE);
+          }
+          break;
+        default: break;
+      }
+      return;
+    }
+    case SDL_KEYDOWN: {
+      WindowRecord* record = FindWindowBySdlId(event.key.windowID);
+      if (record == nullptr) return;
+      LPARAM lParam = 1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16) |
+                      (event.key.repeat ? (1L << 30) : 0);
+      Post(record->handle, WM_KEYDOWN, VirtualKey(event.key.keysym.sym), lParam);
+      return;
+    }
+    case SDL_KEYUP: {
+      WindowRecord* record = FindWindowBySdlId(event.key.windowID);
+      if (record == nullptr) return;
+      Post(record->handle, WM_KEYUP, VirtualKey(event.key.keysym.sym),
+           1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16) | (3L << 30));
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      WindowRecord* record = FindWindowBySdlId(event.button.windowID);
+      if (record == nullptr) return;
+      bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      UINT message = 0;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        default: return;
+      }
+      Post(record->handle, message, 0, MAKELONG(event.button.x, event.button.y));
+      return;
+    }
+    case SDL_MOUSEMOTION: {
+      WindowRecord* record = FindWindowBySdlId(event.motion.windowID);
+      if (record == nullptr) return;
+      WPARAM buttons = 0;
+      if (event.motion.state & SDL_BUTTON_LMASK) buttons |= MK_LBUTTON;
+      if (event.motion.state & SDL_BUTTON_RMASK) buttons |= MK_RBUTTON;
+      if (event.motion.state & SDL_BUTTON_MMASK) buttons |= MK_MBUTTON;
+      Post(record->handle, WM_MOUSEMOVE, buttons, MAKELONG(event.motion.x, event.motion.y));
+      return;
+    }
+    default: return;
+  }
+}
+
+// Events of the stand-in's own X11 connection: the preview children in foreign windows.
+void TranslateX11Events() {
+  Display* display = X11Connection();
+  if (display == nullptr) return;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    WindowRecord* record = FindWindowByX11(event.xany.window);
+    if (record == nullptr) continue;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) record->needsPaint = true;
+        break;
+      case DestroyNotify:
+        // The host went away and took our child with it.
+        if (event.xdestroywindow.window == record->x11Window) {
+          record->x11Gone = true;
+          Post(record->handle, WM_DESTROY, 0, 0);
+        }
+        break;
+      case KeyPress: Post(record->handle, WM_KEYDOWN, event.xkey.keycode, 1); break;
+      case ButtonPress:
+        Post(record->handle, event.xbutton.button == Button3 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, 0,
+             MAKELONG(event.xbutton.x, event.xbutton.y));
+        break;
+      default: break;
+    }
+  }
+}
+
+void PumpEvents() {
+  if (EnsureSdlVideo()) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) TranslateSdlEvent(event);
+  }
+  TranslateX11Events();
+}
+
+bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
+  if (window != nullptr && msg.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+// Takes the next message in Windows' order: posted messages, then WM_PAINT, then WM_TIMER.
+bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  MessageState& queue = Queue();
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (Matches(*it, window, filterMin, filterMax)) {
+      *out = *it;
+      if (remove) queue.posted.erase(it);
+      return true;
+    }
+  }
+  if (queue.quitPosted) {
+    *out = {nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, static_cast<DWORD>(NowMs()), {}};
+    if (remove) queue.quitPosted = false;
+    return true;
+  }
+  struct PaintSearch {
+    HWND window;
+    HWND found;
+  } paint = {window, nullptr};
+  VisitWindows(
+      [](WindowRecord& record, void* context) {
+        auto* search = static_cast<PaintSearch*>(context);
+        if (search->found == nullptr && record.needsPaint &&
+            (search->window == nullptr || search->window == record.handle)) {
+          search->found = record.handle;
+        }
+      },
+      &paint);
+  if (paint.found != nullptr) {
+    MSG msg = {paint.found, WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), {}};
+    if (Matches(msg, window, filterMin, filterMax)) {
+      *out = msg;  // WM_PAINT stays until the window is validated (BeginPaint or DefWindowProc)
+      return true;
+    }
+  }
+  uint64_t now = NowMs();
+  for (Timer& timer : queue.timers) {
+    if (timer.due > now) continue;
+    MSG msg = {timer.window, WM_TIMER, timer.id, 0, static_cast<DWORD>(now), {}};
+    if (!Matches(msg, window, filterMin, filterMax)) continue;
+    *out = msg;
+    // Like Windows, a late timer fires once, however many periods it missed.
+    if (remove) timer.due = now + timer.interval;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ForgetWindowMessages(HWND window) {
+  MessageState& queue = Queue();
+  std::erase_if(queue.posted, [window](const MSG& m) { return m.hwnd == window; });
+  std::erase_if(queue.timers, [window](const Timer& t) { return t.window == window; });
+}
+
+}  // namespace win32
+
+using win32::Queue;
+
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+  if (message == nullptr) return FALSE;
+  win32::PumpEvents();
+  return win32::TakeMessage(message, window, filterMin, filterMax, (remove & PM_REMOVE) != 0);
+}
+
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
+  if (message == nullptr) return -1;
+  if (window != nullptr && win32::FindWindowRecord(window) == nullptr) return -1;
+  while (!PeekMessageA(message, window, filterMin, filterMax, PM_REMOVE)) {
+    // Nothing to do until an event, a post or a timer: wait a little and look again.
+    if (win32::EnsureSdlVideo()) {
+      SDL_WaitEventTimeout(nullptr, 5);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return message->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* message) { return message != nullptr && message->message == WM_KEYDOWN; }
+
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
+  if (message == nullptr) return 0;
+  win32::WindowRecord* record = win32::FindWindowRecord(message->hwnd);
+  if (record == nullptr) return 0;
+  if (message->message == WM_TIMER && message->lParam != 0) {
+    reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam, message->time);
+    return 0;
+  }
+  return record->procedure(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr && win32::FindWindowRecord(window) == nullptr) return FALSE;
+  win32::Post(window, message, wParam, lParam);
+  return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  win32::WindowRecord* record = win32::FindWindowRecord(window);
+  return record != nullptr ? record->procedure(window, message, wParam, lParam) : 0;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+  Queue().quitPosted = true;
+  Queue().quitCode = exitCode;
+}
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC function) {
+  if (window == nullptr || win32::FindWindowRecord(window) == nullptr) return 0;
+  // Windows clamps intervals below USER_TIMER_MINIMUM (10 ms).
+  UINT interval = elapse < 10 ? 10 : elapse;
+  for (win32::Timer& timer : Queue().timers) {
+    if (timer.window == window && timer.id == id) {
+      timer.interval = interval;
+      timer.due = win32::NowMs() + interval;
+      return id;
+    }
+  }
+  Queue().timers.push_back({window, id, interval, win32::NowMs() + interval});
+  return id;
+}
+
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+  auto& timers = Queue().timers;
+  size_t before = timers.size();
+  std::erase_if(timers, [&](const win32::Timer& t) { return t.window == window && t.id == id; });
+  return timers.size() != before;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  win32::WindowRecord* record = win32::FindWindowRecord(window);
+  if (record == nullptr) return 0;
+  switch (message) {
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_PAINT: record->needsPaint = false; return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) PostMessageA(window, WM_CLOSE, 0, 0);
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,9 @@
+// Textures stored in the media archive: extract folder + name, create the texture under that
+// name and folder, release the bytes. A file missing from the archive gives index -1.
+#pragma once
+
+#include "media/texture_manager.h"
+
+struct MemoryArchive;
+
+TextureRef LoadArchiveTexture(MemoryArchive* archive, const char* folder, const char* name);
