@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+// The program's entry library defines the command line together with main(); the tests keep
+// GoogleTest's main and give the shell a command line of their own.
+LPSTR WINAPI GetCommandLineA(void) {
+  static char line[] = "\"saver_shell_test\"";
+  return line;
+}
+
 namespace {
 
 // Counts the release sequence instead of stopping any sound.
@@ -76,7 +83,9 @@ TEST(WindowInput, EachModeEndsOnlyOnItsInputs) {
     LRESULT result = shell.HandleWindowMessage(nullptr, c.message, c.wParam, 0);
     EXPECT_EQ(shell.shutdowns, c.ends ? 1 : 0) << static_cast<int>(c.mode) << " " << c.message;
     EXPECT_EQ(shell.quit, c.ends);
-    if (c.ends) EXPECT_EQ(result, 1);
+    if (c.ends) {
+      EXPECT_EQ(result, 1);
+    }
   }
 }
 

@@ -197,7 +197,9 @@ TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
     EXPECT_TRUE(covered[0] && covered[1] && covered[2]);
     ASSERT_NE(main, 0u);
     for (Window w : windows) {
-      if (w != main) EXPECT_EQ(display.TransientFor(w), main) << "not owned by the first window";
+      if (w != main) {
+        EXPECT_EQ(display.TransientFor(w), main) << "not owned by the first window";
+      }
     }
     // Only the first window renders (the clock shows there); the others stay black.
     EXPECT_TRUE(WaitForBright(display, main, 0, 0, 640, 480, 20, kStartMs));

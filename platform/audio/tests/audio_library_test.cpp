@@ -1,0 +1,151 @@
+// The audio library over OpenAL Soft's null output: WAVE parsing, gapless Vorbis looping, and
+// the entry points' meaning (errors, volume, samples and their channels, 3-D set-up).
+#include <bass.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sound_files.h"
+#include "vorbis_stream.h"
+#include "wave_data.h"
+
+namespace {
+
+std::vector<uint8_t> ToneWave(int channels, int frames) {
+  std::vector<int16_t> pcm(size_t(frames) * channels);
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) pcm[size_t(i) * channels + c] = int16_t(8000 * std::sin(i * 0.05));
+  }
+  return soundgen::EncodeWave(pcm, channels, 22050);
+}
+
+std::vector<uint8_t> ToneVorbis(int frames) {
+  std::vector<float> samples(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = float(0.5 * std::sin(i * 0.03));
+  return soundgen::EncodeVorbis(samples, 2, 44100, 0.4f);
+}
+
+TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
+  std::vector<uint8_t> good = ToneWave(1, 1000);
+  audio::WaveData wave;
+  ASSERT_TRUE(audio::ParseWave(good.data(), good.size(), &wave));
+  EXPECT_EQ(wave.channels, 1);
+  EXPECT_EQ(wave.bitsPerSample, 16);
+  EXPECT_EQ(wave.sampleRate, 22050);
+  EXPECT_EQ(wave.sampleBytes, 2000u);
+
+  // A data chunk that claims more than the file holds is cut to whole frames of what is there.
+  std::vector<uint8_t> cut(good.begin(), good.end() - 501);
+  ASSERT_TRUE(audio::ParseWave(cut.data(), cut.size(), &wave));
+  EXPECT_EQ(wave.sampleBytes, 1498u);
+
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint8_t value;
+  } damaged[] = {
+      {"not RIFF", 0, 'X'},       {"not WAVE", 8, 'X'},        {"not PCM", 20, 3},
+      {"no channels", 22, 0},     {"24-bit", 34, 24},          {"fmt size past end", 17, 0x7F},
+  };
+  for (const Case& c : damaged) {
+    std::vector<uint8_t> bytes = good;
+    bytes[c.offset] = c.value;
+    EXPECT_FALSE(audio::ParseWave(bytes.data(), bytes.size(), &wave)) << c.what;
+  }
+  EXPECT_FALSE(audio::ParseWave(good.data(), 30, &wave)) << "truncated header";
+}
+
+TEST(VorbisStream, LoopsWithoutAGap) {
+  const int frames = 30000;
+  std::vector<uint8_t> file = ToneVorbis(frames);
+  audio::VorbisStream stream;
+  ASSERT_TRUE(stream.Open(file.data(), file.size()));
+  EXPECT_EQ(stream.Channels(), 2);
+
+  std::vector<int16_t> once(size_t(frames) * 2 + 64);
+  EXPECT_EQ(stream.Read(once.data(), frames + 32, false), size_t(frames)) << "exact length, no padding";
+
+  ASSERT_TRUE(stream.Rewind());
+  std::vector<int16_t> looped(size_t(frames + 500) * 2);
+  ASSERT_EQ(stream.Read(looped.data(), frames + 500, true), size_t(frames + 500));
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(looped[size_t(frames + i) * 2], once[size_t(i) * 2]) << i;
+}
+
+TEST(VorbisStream, RejectsWhatIsNotVorbis) {
+  std::vector<uint8_t> wave = ToneWave(2, 100);
+  audio::VorbisStream stream;
+  EXPECT_FALSE(stream.Open(wave.data(), wave.size()));
+  int16_t out[16];
+  EXPECT_EQ(stream.Read(out, 8, true), 0u);
+}
+
+class AudioLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(BASS_Init(1, 44100, BASS_DEVICE_3D, nullptr, nullptr)) << BASS_ErrorGetCode(); }
+  void TearDown() override { BASS_Free(); }
+};
+
+TEST_F(AudioLibraryTest, InitTwiceAndUnknownDevicesFail) {
+  EXPECT_FALSE(BASS_Init(1, 44100, BASS_DEVICE_3D, nullptr, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+  BASS_Free();
+  EXPECT_FALSE(BASS_Init(7, 44100, BASS_DEVICE_3D, nullptr, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+  ASSERT_TRUE(BASS_Init(1, 44100, BASS_DEVICE_3D, nullptr, nullptr));
+}
+
+TEST_F(AudioLibraryTest, VolumeIsTheProgramsOwn) {
+  EXPECT_EQ(BASS_GetVolume(), 100u);
+  EXPECT_TRUE(BASS_SetVolume(50));
+  EXPECT_EQ(BASS_GetVolume(), 50u);
+  EXPECT_FALSE(BASS_SetVolume(101));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+}
+
+TEST_F(AudioLibraryTest, SampleChannelsPlayLoopAndTakeThreeDSettings) {
+  std::vector<uint8_t> wave = ToneWave(1, 22050);
+  HSAMPLE sample = BASS_SampleLoad(TRUE, wave.data(), 0, DWORD(wave.size()), 1, BASS_SAMPLE_3D | BASS_SAMPLE_OVER_DIST);
+  ASSERT_NE(sample, 0u);
+  HCHANNEL channel = BASS_SampleGetChannel(sample, FALSE);
+  ASSERT_NE(channel, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(channel), DWORD(BASS_ACTIVE_STOPPED));
+  EXPECT_TRUE(BASS_ChannelPlay(channel, TRUE));
+  EXPECT_TRUE(BASS_ChannelSetFlags(sample, BASS_SAMPLE_LOOP));
+  EXPECT_EQ(BASS_ChannelIsActive(channel), DWORD(BASS_ACTIVE_PLAYING));
+  EXPECT_TRUE(BASS_ChannelSet3DAttributes(channel, BASS_3DMODE_NORMAL, 15.0f, 0.0f, 360, 360, 0));
+  BASS_3DVECTOR position = {1, 2, 3}, velocity = {0, 0, 0};
+  EXPECT_TRUE(BASS_ChannelSet3DPosition(channel, &position, nullptr, &velocity));
+  // The one playback is busy: asking again takes it over (furthest from the listener).
+  EXPECT_EQ(BASS_SampleGetChannel(sample, FALSE), channel);
+  EXPECT_EQ(BASS_SampleGetChannel(sample, TRUE), 0u);
+  EXPECT_TRUE(BASS_SampleStop(sample));
+  EXPECT_TRUE(BASS_SampleFree(sample));
+  EXPECT_FALSE(BASS_ChannelPlay(channel, TRUE));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
+TEST_F(AudioLibraryTest, BadDataIsRefusedWithAnError) {
+  const char junk[64] = "RIFF....WAVEjunk";
+  EXPECT_EQ(BASS_SampleLoad(TRUE, junk, 0, sizeof(junk), 1, 0), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+  EXPECT_EQ(BASS_StreamCreateFile(TRUE, junk, 0, sizeof(junk), 0), 0u);
+  std::vector<uint8_t> stereo = ToneWave(2, 100);
+  EXPECT_EQ(BASS_SampleLoad(TRUE, stereo.data(), 0, DWORD(stereo.size()), 1, BASS_SAMPLE_3D), 0u)
+      << "3-D needs mono";
+}
+
+TEST_F(AudioLibraryTest, StreamsPlayUntilFreed) {
+  std::vector<uint8_t> file = ToneVorbis(44100);
+  HSTREAM stream = BASS_StreamCreateFile(TRUE, file.data(), 0, DWORD(file.size()), 0);
+  ASSERT_NE(stream, 0u);
+  EXPECT_TRUE(BASS_ChannelPlay(stream, TRUE));
+  EXPECT_TRUE(BASS_ChannelSetFlags(stream, BASS_SAMPLE_LOOP));
+  EXPECT_EQ(BASS_ChannelIsActive(stream), DWORD(BASS_ACTIVE_PLAYING));
+  BASS_StreamFree(stream);
+  EXPECT_EQ(BASS_ChannelIsActive(stream), DWORD(BASS_ACTIVE_STOPPED));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// Picks the image reader for a file in memory by its content, as D3DX does: the caller's file
+// name plays no part.
+#include "d3dx8_image.h"
+
+namespace d3dx8 {
+
+bool DecodeImage(const void* data, size_t size, DecodedImage* image) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  *image = DecodedImage{};
+  if (!bytes) return false;
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, size, image);
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, size, image);
+  return DecodeTga(bytes, size, image);
+}
+
+}  // namespace d3dx8

@@ -1,0 +1,50 @@
+// Image files held in memory (JPEG, TGA, BMP) decoded into 32-bit ARGB pixels, top row first.
+// Internal to the D3DX stand-in; the texture loader turns these into Direct3D textures.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace d3dx8 {
+
+// ---- Types ------------------------------------------------------------------------------------
+
+enum class ImageFileType { Bmp, Jpeg, Tga };
+
+// What the file itself stores, which decides the texture format when the caller asks for none.
+enum class ImageLayout {
+  Argb32,        // 8 bits per channel with alpha
+  Xrgb32,        // 8 bits per channel, opaque (JPEG, 24-bit and plain 32-bit BMP)
+  Rgb24,         // 24-bit pixels, opaque
+  Argb1555,      // 16-bit TGA with an alpha bit
+  Xrgb1555,      // 16-bit TGA without alpha
+  Grey8,         // 8-bit luminance
+  Palette8,      // 8-bit indexes into an opaque palette
+  PaletteAlpha8  // 8-bit indexes into a palette with alpha
+};
+
+struct DecodedImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  ImageFileType fileType = ImageFileType::Bmp;
+  ImageLayout layout = ImageLayout::Xrgb32;
+  std::vector<uint32_t> argb;  // width * height pixels, 0xAARRGGBB, rows top to bottom
+};
+
+// Files larger than this on either side are refused as unreadable rather than allocated.
+constexpr uint32_t kMaxImageSide = 16384;
+
+// ---- Functions --------------------------------------------------------------------------------
+
+// Each returns false for data it cannot read (truncated, unsupported variant, absurd size);
+// the image is then left empty.
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image);
+bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image);
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image);
+
+// Recognises the file by its content (BMP and JPEG by signature, TGA by a plausible header).
+bool DecodeImage(const void* data, size_t size, DecodedImage* image);
+
+}  // namespace d3dx8

@@ -1,0 +1,297 @@
+// D3DX texture creation: requirement checks against the device's caps and formats, and textures
+// made from image files in memory, resized, converted and filled level by level through the
+// public IDirect3DDevice8 / IDirect3DTexture8 interface only.
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "d3dx8_image.h"
+#include "d3dx8_pixels.h"
+#include "d3dx8tex.h"
+
+namespace {
+
+using d3dx8::DecodedImage;
+using d3dx8::ImageLayout;
+using d3dx8::ResampleFilter;
+
+// ---- Formats ----------------------------------------------------------------------------------
+
+// The format a file's pixels are, as D3DXIMAGE_INFO reports it.
+D3DFORMAT FileFormat(ImageLayout layout) {
+  switch (layout) {
+    case ImageLayout::Argb32: return D3DFMT_A8R8G8B8;
+    case ImageLayout::Xrgb32: return D3DFMT_X8R8G8B8;
+    case ImageLayout::Rgb24: return D3DFMT_R8G8B8;
+    case ImageLayout::Argb1555: return D3DFMT_A1R5G5B5;
+    case ImageLayout::Xrgb1555: return D3DFMT_X1R5G5B5;
+    case ImageLayout::Grey8: return D3DFMT_L8;
+    case ImageLayout::Palette8:
+    case ImageLayout::PaletteAlpha8: return D3DFMT_P8;
+  }
+  return D3DFMT_A8R8G8B8;
+}
+
+// The texture format D3DFMT_UNKNOWN stands for: the file's own, except that 24-bit pixels become
+// X8R8G8B8 and palettised ones are expanded (no palettised textures are made).
+D3DFORMAT TextureFormatFor(ImageLayout layout) {
+  switch (layout) {
+    case ImageLayout::Rgb24:
+    case ImageLayout::Palette8: return D3DFMT_X8R8G8B8;
+    case ImageLayout::PaletteAlpha8: return D3DFMT_A8R8G8B8;
+    default: return FileFormat(layout);
+  }
+}
+
+// Formats tried, best first, when the device cannot make the requested one: keep alpha when the
+// request has it, then the nearest bit depth.
+int Substitutes(D3DFORMAT format, D3DFORMAT out[6]) {
+  int n = 0;
+  out[n++] = format;
+  auto add = [&](std::initializer_list<D3DFORMAT> list) {
+    for (D3DFORMAT f : list) out[n++] = f;
+  };
+  switch (format) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R8G8B8: add({D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}); break;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_R3G3B2: add({D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}); break;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8R3G3B2: add({D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}); break;
+    case D3DFMT_L8: add({D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}); break;
+    default: add({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}); break;
+  }
+  return n;
+}
+
+// Picks the first candidate the device accepts (and, when the pixels are to be written, that
+// can be packed). Without an IDirect3D8 to ask, the request stands as it is.
+D3DFORMAT ChooseFormat(IDirect3DDevice8* device, D3DFORMAT requested, DWORD usage, bool mustPack) {
+  D3DFORMAT candidates[6];
+  const int count = Substitutes(requested, candidates);
+  IDirect3D8* d3d = nullptr;
+  D3DDEVICE_CREATION_PARAMETERS creation{};
+  D3DDISPLAYMODE mode{};
+  const bool canAsk = SUCCEEDED(device->GetDirect3D(&d3d)) && d3d &&
+                      SUCCEEDED(device->GetCreationParameters(&creation)) &&
+                      SUCCEEDED(device->GetDisplayMode(&mode));
+  D3DFORMAT chosen = requested;
+  for (int i = 0; i < count; ++i) {
+    if (mustPack && !d3dx8::CanPackFormat(candidates[i])) continue;
+    if (!canAsk || SUCCEEDED(d3d->CheckDeviceFormat(creation.AdapterOrdinal, creation.DeviceType, mode.Format,
+                                                    usage, D3DRTYPE_TEXTURE, candidates[i]))) {
+      chosen = candidates[i];
+      break;
+    }
+  }
+  if (d3d) d3d->Release();
+  return chosen;
+}
+
+// ---- Sizes ------------------------------------------------------------------------------------
+
+UINT NextPowerOfTwo(UINT v) {
+  UINT p = 1;
+  while (p < v && p < 0x80000000u) p <<= 1;
+  return p;
+}
+
+UINT FullChain(UINT width, UINT height) {
+  UINT levels = 1;
+  for (UINT side = width > height ? width : height; side > 1; side >>= 1) ++levels;
+  return levels;
+}
+
+// Size and level rules of D3DXCheckTextureRequirements; `*width`/`*height` already hold the
+// wanted size (not 0).
+void FitToCaps(const D3DCAPS8& caps, UINT* width, UINT* height, UINT* levels) {
+  const bool conditional = (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) != 0;
+  if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && !(conditional && *levels == 1)) {
+    *width = NextPowerOfTwo(*width);
+    *height = NextPowerOfTwo(*height);
+  }
+  if (caps.MaxTextureWidth && *width > caps.MaxTextureWidth) *width = caps.MaxTextureWidth;
+  if (caps.MaxTextureHeight && *height > caps.MaxTextureHeight) *height = caps.MaxTextureHeight;
+  if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) *width = *height = (*width > *height ? *width : *height);
+  const UINT full = FullChain(*width, *height);
+  if (!(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) *levels = 1;
+  else if (*levels == 0 || *levels == D3DX_DEFAULT || *levels > full) *levels = full;
+}
+
+bool ParseFilter(DWORD filter, DWORD fallback, ResampleFilter* out) {
+  const DWORD kind = filter == D3DX_DEFAULT ? fallback : (filter & 0xFF);
+  switch (kind) {
+    case D3DX_FILTER_NONE: *out = ResampleFilter::None; return true;
+    case D3DX_FILTER_POINT: *out = ResampleFilter::Point; return true;
+    case D3DX_FILTER_LINEAR:
+    case D3DX_FILTER_TRIANGLE:
+    case D3DX_FILTER_BOX: *out = ResampleFilter::Smooth; return true;
+    default: return false;
+  }
+}
+
+// ---- Filling ----------------------------------------------------------------------------------
+
+// Writes every level: level 0 resized from the file's pixels, each next one reduced from the
+// level above it.
+HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilter filter,
+                   ResampleFilter mipFilter) {
+  std::vector<uint32_t> current = std::move(image.argb), next;
+  UINT width = image.width, height = image.height;
+  const DWORD levels = texture->GetLevelCount();
+  for (DWORD level = 0; level < levels; ++level) {
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = texture->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    if (desc.Width != width || desc.Height != height) {
+      next.assign(size_t(desc.Width) * desc.Height, 0);
+      const ResampleFilter how = level == 0 ? filter : mipFilter;
+      if (level > 0 && how == ResampleFilter::Smooth && desc.Width == (width > 1 ? width / 2 : 1) &&
+          desc.Height == (height > 1 ? height / 2 : 1)) {
+        d3dx8::HalveImage(current.data(), width, height, next.data());
+      } else {
+        // A mip level always shows the whole image, whatever the filter says.
+        const ResampleFilter scaled = (level > 0 && how == ResampleFilter::None) ? ResampleFilter::Point : how;
+        d3dx8::ResampleImage(current.data(), width, height, next.data(), desc.Width, desc.Height, scaled);
+      }
+      current.swap(next);
+      width = desc.Width;
+      height = desc.Height;
+    }
+    D3DLOCKED_RECT locked{};
+    hr = texture->LockRect(level, &locked, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    if (!locked.pBits) {
+      texture->UnlockRect(level);
+      return D3DERR_INVALIDCALL;
+    }
+    for (UINT y = 0; y < height; ++y)
+      d3dx8::PackRow(&current[size_t(y) * width], width, desc.Format,
+                     static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch);
+    texture->UnlockRect(level);
+  }
+  return S_OK;
+}
+
+void DescribeImage(const DecodedImage& image, D3DXIMAGE_INFO* info) {
+  info->Width = image.width;
+  info->Height = image.height;
+  info->Depth = 1;
+  info->MipLevels = 1;
+  info->Format = FileFormat(image.layout);
+  info->ResourceType = D3DRTYPE_TEXTURE;
+  info->ImageFileFormat = image.fileType == d3dx8::ImageFileType::Jpeg  ? D3DXIFF_JPG
+                          : image.fileType == d3dx8::ImageFileType::Tga ? D3DXIFF_TGA
+                                                                        : D3DXIFF_BMP;
+}
+
+HRESULT CreateFromImage(IDirect3DDevice8* device, DecodedImage& image, UINT width, UINT height, UINT mipLevels,
+                        DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                        D3DCOLOR colorKey, IDirect3DTexture8** texture) {
+  ResampleFilter resize, reduce;
+  if (!ParseFilter(filter, D3DX_FILTER_TRIANGLE, &resize) || !ParseFilter(mipFilter, D3DX_FILTER_BOX, &reduce))
+    return D3DERR_INVALIDCALL;
+  if (colorKey)
+    for (uint32_t& p : image.argb)
+      if (p == colorKey) p = 0;
+
+  D3DCAPS8 caps{};
+  HRESULT hr = device->GetDeviceCaps(&caps);
+  if (FAILED(hr)) return hr;
+  UINT w = (width == 0 || width == D3DX_DEFAULT) ? image.width : width;
+  UINT h = (height == 0 || height == D3DX_DEFAULT) ? image.height : height;
+  UINT levels = mipLevels;
+  FitToCaps(caps, &w, &h, &levels);
+  const D3DFORMAT wanted = format == D3DFMT_UNKNOWN ? TextureFormatFor(image.layout) : format;
+  const D3DFORMAT chosen = ChooseFormat(device, wanted, usage, true);
+  if (!d3dx8::CanPackFormat(chosen)) return D3DERR_INVALIDCALL;
+
+  IDirect3DTexture8* created = nullptr;
+  hr = device->CreateTexture(w, h, levels, usage, chosen, pool, &created);
+  if (FAILED(hr)) return hr;  // D3DERR_OUTOFVIDEOMEMORY among others, as the device says
+  if (!created) return D3DERR_INVALIDCALL;
+  hr = FillLevels(created, image, resize, reduce);
+  if (FAILED(hr)) {
+    created->Release();
+    return hr;
+  }
+  *texture = created;
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- Functions --------------------------------------------------------------------------------
+
+HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE8 pDevice, UINT* pWidth, UINT* pHeight,
+                                            UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool) {
+  if (!pDevice) return D3DERR_INVALIDCALL;
+  D3DCAPS8 caps{};
+  const HRESULT hr = pDevice->GetDeviceCaps(&caps);
+  if (FAILED(hr)) return hr;
+  UINT w = pWidth ? *pWidth : 0, h = pHeight ? *pHeight : 0;
+  UINT levels = pNumMipLevels ? *pNumMipLevels : 0;
+  // One side given: the other follows it; none given: 256.
+  if (w == 0 || w == D3DX_DEFAULT) w = (h == 0 || h == D3DX_DEFAULT) ? 256 : h;
+  if (h == 0 || h == D3DX_DEFAULT) h = w;
+  FitToCaps(caps, &w, &h, &levels);
+  if (pWidth) *pWidth = w;
+  if (pHeight) *pHeight = h;
+  if (pNumMipLevels) *pNumMipLevels = levels;
+  if (pFormat) {
+    const D3DFORMAT wanted = *pFormat == D3DFMT_UNKNOWN ? D3DFMT_A8R8G8B8 : *pFormat;
+    *pFormat = ChooseFormat(pDevice, wanted, Usage, false);
+  }
+  return S_OK;
+}
+
+HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE8 pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                 D3DFORMAT Format, D3DPOOL Pool, LPDIRECT3DTEXTURE8* ppTexture) {
+  if (ppTexture) *ppTexture = nullptr;
+  if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
+  UINT w = Width, h = Height, levels = MipLevels;
+  D3DFORMAT format = Format;
+  const HRESULT hr = D3DXCheckTextureRequirements(pDevice, &w, &h, &levels, Usage, &format, Pool);
+  if (FAILED(hr)) return hr;
+  return pDevice->CreateTexture(w, h, levels, Usage, format, Pool, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                                   D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                   PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE8* ppTexture) {
+  if (ppTexture) *ppTexture = nullptr;
+  if (!pDevice || !pSrcData || SrcDataSize == 0 || !ppTexture) return D3DERR_INVALIDCALL;
+  try {
+    DecodedImage image;
+    if (!d3dx8::DecodeImage(pSrcData, SrcDataSize, &image)) return D3DXERR_INVALIDDATA;
+    if (pSrcInfo) DescribeImage(image, pSrcInfo);
+    return CreateFromImage(pDevice, image, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter,
+                           ColorKey, ppTexture);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;  // host memory for decoding; the device reports its own shortage
+  }
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE8 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                 LPDIRECT3DTEXTURE8* ppTexture) {
+  return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                             D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                             D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo) {
+  if (!pSrcData || SrcDataSize == 0 || !pSrcInfo) return D3DERR_INVALIDCALL;
+  try {
+    DecodedImage image;
+    if (!d3dx8::DecodeImage(pSrcData, SrcDataSize, &image)) return D3DXERR_INVALIDDATA;
+    DescribeImage(image, pSrcInfo);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}

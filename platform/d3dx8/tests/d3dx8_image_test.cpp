@@ -1,0 +1,211 @@
+// The image readers behind D3DXCreateTextureFromFileInMemoryEx: every TGA, BMP and JPEG variant
+// the loader promises, pixel for pixel, and damaged files refused without reading out of bounds.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "d3dx8_image.h"
+#include "test_images.h"
+
+namespace {
+
+using d3dx8::DecodedImage;
+using d3dx8::DecodeImage;
+using d3dx8::ImageLayout;
+using testimages::Bytes;
+using testimages::TgaKind;
+using testimages::TgaOptions;
+
+// 5 x 3 pixels with a run of equal pixels that crosses from the first row into the second, so
+// that run-length packets span rows.
+const std::vector<uint32_t> kPixels = {
+    0xFF102030, 0x80405060, 0x00FFFFFF, 0xFF0000FF, 0xFF0000FF,  //
+    0xFF0000FF, 0xFF0000FF, 0x7F123456, 0xFFFF0000, 0x01010101,  //
+    0xFF00FF00, 0xFF000000, 0xFFFFFFFF, 0xC0ABCDEF, 0xFF808080};
+
+uint32_t Expand5(uint32_t v8) {
+  const uint32_t v = v8 >> 3;
+  return (v << 3) | (v >> 2);
+}
+
+// What a pixel becomes after a trip through the file's storage.
+uint32_t Stored(uint32_t p, const TgaOptions& o) {
+  const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  if (o.kind == TgaKind::Grey) return 0xFF000000u | (b * 0x010101u);
+  switch (o.depth) {
+    case 16: {
+      const uint32_t alpha = o.alphaBits ? (a >= 128 ? 0xFF : 0) : 0xFF;
+      return (alpha << 24) | (Expand5(r) << 16) | (Expand5(g) << 8) | Expand5(b);
+    }
+    case 24: return 0xFF000000u | (p & 0xFFFFFF);
+    default: return p;
+  }
+}
+
+struct TgaCase {
+  const char* name;
+  TgaOptions options;
+  ImageLayout layout;
+};
+
+class TgaVariants : public testing::TestWithParam<TgaCase> {};
+
+TEST_P(TgaVariants, DecodeToTheStoredPixelsTopRowFirst) {
+  const TgaCase& c = GetParam();
+  for (bool rle : {false, true}) {
+    for (bool topDown : {false, true}) {
+      TgaOptions o = c.options;
+      o.rle = rle;
+      o.topDown = topDown;
+      const Bytes file = testimages::MakeTga(5, 3, kPixels, o);
+      DecodedImage image;
+      ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image)) << "rle " << rle << " topDown " << topDown;
+      ASSERT_EQ(image.width, 5u);
+      ASSERT_EQ(image.height, 3u);
+      EXPECT_EQ(image.layout, c.layout);
+      for (size_t i = 0; i < kPixels.size(); ++i)
+        EXPECT_EQ(image.argb[i], Stored(kPixels[i], o)) << "pixel " << i << " rle " << rle << " topDown " << topDown;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tga, TgaVariants,
+    testing::Values(TgaCase{"Argb32", {TgaKind::TrueColour, 32, false, false, 8}, ImageLayout::Argb32},
+                    TgaCase{"Rgb24", {TgaKind::TrueColour, 24, false, false, 0}, ImageLayout::Rgb24},
+                    TgaCase{"Argb1555", {TgaKind::TrueColour, 16, false, false, 1}, ImageLayout::Argb1555},
+                    TgaCase{"Xrgb1555", {TgaKind::TrueColour, 16, false, false, 0}, ImageLayout::Xrgb1555},
+                    TgaCase{"Grey8", {TgaKind::Grey, 8, false, false, 0}, ImageLayout::Grey8}),
+    [](const testing::TestParamInfo<TgaCase>& param) { return std::string(param.param.name); });
+
+TEST(TgaColourMapped, LooksIndexesUpInThePalette) {
+  const std::vector<uint32_t> palette = {0xFF112233, 0xFF445566, 0xFF778899};
+  std::vector<uint32_t> indexes(15);
+  for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = uint32_t(i % 3);
+  for (bool rle : {false, true}) {
+    TgaOptions o{TgaKind::ColourMapped, 8, rle, false, 0};
+    const Bytes file = testimages::MakeTga(5, 3, indexes, o, palette);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+    EXPECT_EQ(image.layout, ImageLayout::Palette8);
+    for (size_t i = 0; i < indexes.size(); ++i) EXPECT_EQ(image.argb[i], palette[i % 3]) << i;
+  }
+}
+
+TEST(TgaOrigin, RightToLeftMirrorsEachRow) {
+  TgaOptions o{TgaKind::TrueColour, 32, false, true, 8};
+  Bytes file = testimages::MakeTga(5, 3, kPixels, o);
+  file[17] |= 0x10;
+  DecodedImage image;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+  for (uint32_t y = 0; y < 3; ++y)
+    for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(image.argb[y * 5 + x], kPixels[y * 5 + (4 - x)]);
+}
+
+struct BmpCase {
+  int bits;
+  bool topDown;
+};
+
+class BmpVariants : public testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpVariants, DecodeWithRowPaddingAndEitherRowOrder) {
+  const auto [bits, topDown] = GetParam();
+  // Width 5 leaves padding at the end of each row for 8 and 24 bits.
+  const std::vector<uint32_t> palette = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456};
+  std::vector<uint32_t> pixels = kPixels;
+  if (bits == 8)
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i % palette.size());
+  const Bytes file = testimages::MakeBmp(5, 3, bits, topDown, pixels, bits == 8 ? palette : std::vector<uint32_t>{});
+  DecodedImage image;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+  EXPECT_EQ(image.layout, bits == 8 ? ImageLayout::Palette8 : ImageLayout::Xrgb32);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t expected = bits == 8 ? palette[i % palette.size()] : 0xFF000000u | (kPixels[i] & 0xFFFFFF);
+    EXPECT_EQ(image.argb[i], expected) << "pixel " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, BmpVariants,
+                         testing::Values(BmpCase{8, false}, BmpCase{8, true}, BmpCase{24, false},
+                                         BmpCase{24, true}, BmpCase{32, false}, BmpCase{32, true}));
+
+TEST(Jpeg, DecodesOpaqueColoursCloseToTheOriginal) {
+  const std::vector<uint32_t> pixels = testimages::Checkerboard(32, 16, 8, 0xFF2040C0, 0xFFE0C020);
+  const Bytes file = testimages::MakeJpeg(32, 16, pixels, 100);
+  DecodedImage image;
+  ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image));
+  ASSERT_EQ(image.width, 32u);
+  ASSERT_EQ(image.height, 16u);
+  EXPECT_EQ(image.layout, ImageLayout::Xrgb32);
+  // Cell centres are far from edges, where JPEG's error is a unit or two.
+  for (uint32_t y : {3u, 12u})
+    for (uint32_t x : {3u, 12u, 20u, 28u}) {
+      const uint32_t got = image.argb[y * 32 + x], want = pixels[y * 32 + x];
+      EXPECT_EQ(got >> 24, 0xFFu);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(int((got >> (8 * k)) & 255), int((want >> (8 * k)) & 255), 3);
+    }
+}
+
+// Every prefix of a valid file must be refused (TGA, BMP) or at least read safely (JPEG, whose
+// library pads a truncated stream); the sanitizers catch any read past the data.
+TEST(DamagedFiles, TruncatedFilesAreRefusedWithoutOverrunning) {
+  const std::vector<uint32_t> palette = {0xFF000000, 0xFFFFFFFF};
+  std::vector<uint32_t> indexes(15, 1);
+  const std::vector<Bytes> refused = {
+      testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, false, false, 8}),
+      testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 24, true, false, 0}),
+      testimages::MakeTga(5, 3, indexes, {TgaKind::ColourMapped, 8, true, false, 0}, palette),
+      testimages::MakeBmp(5, 3, 24, false, kPixels),
+      testimages::MakeBmp(5, 3, 8, false, indexes, palette),
+  };
+  for (size_t f = 0; f < refused.size(); ++f) {
+    for (size_t n = 0; n < refused[f].size(); ++n) {
+      std::vector<uint8_t> prefix(refused[f].begin(), refused[f].begin() + n);  // exact-size heap block
+      DecodedImage image;
+      EXPECT_FALSE(DecodeImage(prefix.data(), prefix.size(), &image)) << "file " << f << " cut at " << n;
+      EXPECT_TRUE(image.argb.empty());
+    }
+  }
+  const Bytes jpeg = testimages::MakeJpeg(16, 16, std::vector<uint32_t>(256, 0xFF808080));
+  for (size_t n = 0; n < jpeg.size(); n += 7) {
+    std::vector<uint8_t> prefix(jpeg.begin(), jpeg.begin() + n);
+    DecodedImage image;
+    if (DecodeImage(prefix.data(), prefix.size(), &image)) {
+      EXPECT_EQ(image.argb.size(), 256u);
+    }
+  }
+}
+
+TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
+  Bytes tga = testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, false, false, 8});
+  auto refused = [](Bytes file) {
+    DecodedImage image;
+    return !DecodeImage(file.data(), file.size(), &image);
+  };
+  Bytes zeroWidth = tga;
+  zeroWidth[12] = zeroWidth[13] = 0;
+  EXPECT_TRUE(refused(zeroWidth));
+  Bytes oddDepth = tga;
+  oddDepth[16] = 12;
+  EXPECT_TRUE(refused(oddDepth));
+  Bytes badType = tga;
+  badType[2] = 5;
+  EXPECT_TRUE(refused(badType));
+
+  Bytes bmp = testimages::MakeBmp(5, 3, 24, false, kPixels);
+  Bytes huge = bmp;  // claims 60000 x 3 pixels in a file of 15
+  huge[18] = 0x60;
+  huge[19] = 0xEA;
+  EXPECT_TRUE(refused(huge));
+  Bytes compressed = bmp;  // BI_RLE8 on a 24-bit image
+  compressed[30] = 1;
+  EXPECT_TRUE(refused(compressed));
+  Bytes badOffset = bmp;
+  badOffset[10] = 0xFF;
+  badOffset[11] = 0xFF;
+  EXPECT_TRUE(refused(badOffset));
+  EXPECT_TRUE(refused(Bytes{}));
+}
+
+}  // namespace
