@@ -170,6 +170,7 @@ bool CreateX11Child(WindowRecord& record, Window parent) {
   Window child = XCreateSimpleWindow(display, parent, record.clientRect.left, record.clientRect.top,
                                      width, height, 0, BlackPixel(display, DefaultScreen(display)),
                                      BlackPixel(display, DefaultScreen(display)));
+  XStoreName(display, child, record.title.c_str());
   XSelectInput(display, child, ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask);
   if (record.style & WS_VISIBLE) XMapWindow(display, child);
   XSync(display, False);
@@ -322,6 +323,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   record->exStyle = exStyle;
   record->clientRect = client;
   record->procedure = windowClass->info.lpfnWndProc;
+  record->classCursor = windowClass->info.hCursor;
   if (child) {
     record->parent = parent;
   } else {
