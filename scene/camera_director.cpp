@@ -42,12 +42,14 @@ void BuildPlaylist(CameraDirector* d) {
   bool hadEntries = d->playlistCount > 0;
   ShotEntry previousLast = hadEntries ? d->playlist[d->playlistCount - 1] : ShotEntry{};
   d->playlistCount = 0;
+  // A shot on a track without a segment would never end: such tracks are left out.
   for (int t = 0; t < d->tracks->trackCount && d->playlistCount < kMaxPlaylist; ++t) {
-    if (d->tracks->tracks[t].noCameraShot) continue;
+    if (d->tracks->tracks[t].noCameraShot || !TrackUsable(*d->tracks, t)) continue;
     d->playlist[d->playlistCount++] = ShotEntry{t, kTrackShot};
   }
   for (int i = 0; i < d->map->objectCount && d->playlistCount < kMaxPlaylist; ++i) {
-    if (d->map->objects[i].mayBeFilmed == 0) continue;
+    const MapObject& o = d->map->objects[i];
+    if (o.mayBeFilmed == 0 || !TrackUsable(*d->tracks, o.trackIndex)) continue;
     d->playlist[d->playlistCount++] = ShotEntry{i, kCreatureShot};
   }
   if (d->playlistCount > 0) {

@@ -48,7 +48,10 @@ TEST(DirectorPlaylist, HoldsCameraTracksAndFilmableCreatures) {
   MakeTrack(s.tracks.get(), 0, 1);
   MakeTrack(s.tracks.get(), 1, 1, true);
   MakeTrack(s.tracks.get(), 2, 1);
+  MakeTrack(s.tracks.get(), 3, 0);  // a single point: no segment, never a shot
   s.map->objectCount = 3;
+  s.map->objects[0].mayBeFilmed = 1;
+  s.map->objects[0].trackIndex = 3;  // its track cannot be followed either
   s.map->objects[2].mayBeFilmed = 1;
   srand(3);
   BuildPlaylist(&s.director);
@@ -92,7 +95,7 @@ TEST(DirectorPlaylist, CapacityIsClamped) {
   Scene s;
   for (int t = 0; t < kMaxTracks; ++t) MakeTrack(s.tracks.get(), t, 1);
   s.map->objectCount = kMaxMapObjects;
-  for (int i = 0; i < kMaxMapObjects; ++i) s.map->objects[i].mayBeFilmed = 1;
+  for (int i = 0; i < kMaxMapObjects; ++i) s.map->objects[i].mayBeFilmed = 1;  // all on track 0
   BuildPlaylist(&s.director);
   EXPECT_EQ(s.director.playlistCount, kMaxPlaylist);
 }

@@ -21,6 +21,12 @@ TEST(Win32MessageBox, UnattendedRunPrintsCaptionAndTextAndAnswersAtOnce) {
   EXPECT_NE(output.find("[Question]: Go on?"), std::string::npos);
 }
 
+TEST(Win32MessageBox, AnsiTextIsShownAsUtf8) {
+  testing::internal::CaptureStderr();
+  MessageBoxA(nullptr, "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xB9\xA8", "\xD1", MB_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "MessageBox [\u0421]: \u041D\u0435 \u043D\u0430\u0439\u0434\u0435\u043D \u2116\u0401\n");
+}
+
 TEST(Win32MessageBox, ObserverSeesEveryBoxAndChoosesTheAnswer) {
   std::string seen;
   win32::SetMessageBoxObserver([&](HWND, const char* text, const char* caption, UINT type) {
