@@ -45,7 +45,8 @@ class GlContext {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       eglDestroyContext(display_, context_);
     }
-    if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
+    // The display is not terminated: that would unload Mesa's driver before the leak checker
+    // runs, and the driver's own allocations could no longer be told from ours.
   }
   bool ok() const { return ok_; }
 
