@@ -5,11 +5,33 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace d3dx8 {
 
 // ---- Types ------------------------------------------------------------------------------------
+
+// Allocates without zero-filling: every pixel buffer is written in full before it is read, and
+// clearing megabytes first costs as much as a good part of a mip chain.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using PixelBuffer = std::vector<uint32_t, UninitializedAllocator<uint32_t>>;
 
 enum class ImageFileType { Bmp, Jpeg, Tga };
 
@@ -30,7 +52,7 @@ struct DecodedImage {
   uint32_t height = 0;
   ImageFileType fileType = ImageFileType::Bmp;
   ImageLayout layout = ImageLayout::Xrgb32;
-  std::vector<uint32_t> argb;  // width * height pixels, 0xAARRGGBB, rows top to bottom
+  PixelBuffer argb;  // width * height pixels, 0xAARRGGBB, rows top to bottom
 };
 
 // Files larger than this on either side are refused as unreadable rather than allocated.

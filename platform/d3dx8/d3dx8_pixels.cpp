@@ -102,23 +102,35 @@ void ResampleImage(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, u
   }
 }
 
+namespace {
+
+// The rounded mean of four pixels, two channels at a time in 16-bit lanes (four 8-bit values
+// cannot overflow a lane).
+inline uint32_t Mean4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  const uint32_t even =
+      ((a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF) + 0x00020002) >> 2;
+  const uint32_t odd = (((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) + ((c >> 8) & 0x00FF00FF) +
+                        ((d >> 8) & 0x00FF00FF) + 0x00020002) >> 2;
+  return (even & 0x00FF00FF) | ((odd & 0x00FF00FF) << 8);
+}
+
+}  // namespace
+
 void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst) {
   const uint32_t w = std::max(1u, width / 2), h = std::max(1u, height / 2);
-  const uint32_t dx = width > 1 ? 1 : 0;
-  const size_t dy = height > 1 ? width : 0;
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint32_t* row = src + size_t(y) * (height > 1 ? 2 : 1) * width;
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t* p = row + size_t(x) * (width > 1 ? 2 : 1);
-      const uint32_t a = p[0], b = p[dx], c = p[dy], d = p[dy + dx];
-      // Two channels at a time in 16-bit lanes: no lane can overflow with four 8-bit values.
-      const uint32_t even = ((a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF) +
-                             0x00020002) >> 2;
-      const uint32_t odd = (((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) + ((c >> 8) & 0x00FF00FF) +
-                            ((d >> 8) & 0x00FF00FF) + 0x00020002) >> 2;
-      dst[size_t(y) * w + x] = (even & 0x00FF00FF) | ((odd & 0x00FF00FF) << 8);
+  if (width > 1 && height > 1) {
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint32_t* top = src + size_t(2 * y) * width;
+      const uint32_t* bottom = top + width;
+      uint32_t* out = dst + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x)
+        out[x] = Mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
     }
+    return;
   }
+  // A single row or column: pairs of neighbours (each counted twice keeps the rounding).
+  const uint32_t count = std::max(w, h);
+  for (uint32_t i = 0; i < count; ++i) dst[i] = Mean4(src[2 * i], src[2 * i + 1], src[2 * i], src[2 * i + 1]);
 }
 
 bool CanPackFormat(D3DFORMAT format) { return PackedPixelBytes(format) != 0; }
@@ -153,14 +165,17 @@ void PackRow(const uint32_t* argb, uint32_t count, D3DFORMAT format, void* out) 
     memcpy(out, argb, size_t(count) * 4);
     return;
   }
+  if (format == D3DFMT_X8R8G8B8) {  // the format of every JPEG: kept a plain loop for speed
+    uint32_t* pixels = static_cast<uint32_t*>(out);
+    for (uint32_t i = 0; i < count; ++i) pixels[i] = argb[i] | 0xFF000000u;
+    return;
+  }
   uint8_t* bytes = static_cast<uint8_t*>(out);
   uint16_t* words = static_cast<uint16_t*>(out);
-  uint32_t* dwords = static_cast<uint32_t*>(out);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t p = argb[i];
     const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
     switch (format) {
-      case D3DFMT_X8R8G8B8: dwords[i] = p | 0xFF000000u; break;
       case D3DFMT_R8G8B8:
         bytes[3 * i] = uint8_t(b);
         bytes[3 * i + 1] = uint8_t(g);

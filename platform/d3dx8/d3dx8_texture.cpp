@@ -139,7 +139,7 @@ bool ParseFilter(DWORD filter, DWORD fallback, ResampleFilter* out) {
 // level above it.
 HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilter filter,
                    ResampleFilter mipFilter) {
-  std::vector<uint32_t> current = std::move(image.argb), next;
+  d3dx8::PixelBuffer current = std::move(image.argb), next;
   UINT width = image.width, height = image.height;
   const DWORD levels = texture->GetLevelCount();
   for (DWORD level = 0; level < levels; ++level) {
@@ -147,7 +147,7 @@ HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilt
     HRESULT hr = texture->GetLevelDesc(level, &desc);
     if (FAILED(hr)) return hr;
     if (desc.Width != width || desc.Height != height) {
-      next.assign(size_t(desc.Width) * desc.Height, 0);
+      next.resize(size_t(desc.Width) * desc.Height);
       const ResampleFilter how = level == 0 ? filter : mipFilter;
       if (level > 0 && how == ResampleFilter::Smooth && desc.Width == (width > 1 ? width / 2 : 1) &&
           desc.Height == (height > 1 ? height / 2 : 1)) {

@@ -1,0 +1,186 @@
+// Prints the cost of D3DXCreateTextureFromFileInMemoryEx on a 512x512 JPEG (file size, full mip
+// chain, managed pool) as a ratio to libjpeg-turbo decoding the same file on its own. Uses a
+// headless Direct3D 8 device when one can be made, else a device that keeps textures in memory.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "d3d8.h"
+#include "d3dx8.h"
+#include "stub_device.h"
+
+namespace {
+
+// ---- The input ----------------------------------------------------------------------------------
+
+// A photograph-like 512x512 picture: smooth gradients with fine noise, JPEG quality 90.
+std::vector<unsigned char> MakeJpeg() {
+  const int side = 512;
+  std::vector<unsigned char> rgb(size_t(side) * side * 3);
+  unsigned seed = 12345;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = int((seed >> 16) & 31) - 16;
+      unsigned char* p = &rgb[(size_t(y) * side + x) * 3];
+      p[0] = (unsigned char)std::clamp(x / 2 + noise, 0, 255);
+      p[1] = (unsigned char)std::clamp(y / 2 + noise, 0, 255);
+      p[2] = (unsigned char)std::clamp((x + y) / 4 + 64 + noise, 0, 255);
+    }
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = side;
+  info.image_height = side;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = &rgb[size_t(info.next_scanline) * side * 3];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> file(buffer, buffer + size);
+  free(buffer);
+  return file;
+}
+
+// The peer: libjpeg-turbo's own decode of the file into new RGB pixels.
+void PlainDecode(const std::vector<unsigned char>& file) {
+  std::vector<unsigned char> output;
+  std::vector<unsigned char>* pixels = &output;
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), (unsigned long)file.size());
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  pixels->resize(size_t(info.output_width) * info.output_height * info.output_components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &(*pixels)[size_t(info.output_scanline) * info.output_width * info.output_components];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+// ---- A device in memory, for machines without a headless GL context ----------------------------
+
+// Square 32-bit textures only, which is what the benchmark makes.
+struct MemoryTexture : public StubTexture {
+  std::vector<std::unique_ptr<DWORD[]>> levels;
+  std::vector<UINT> sides;
+  D3DFORMAT format;
+  MemoryTexture(UINT side, UINT count, D3DFORMAT f) : format(f) {
+    for (UINT i = 0; i < count; ++i, side = side > 1 ? side / 2 : 1) {
+      levels.emplace_back(new DWORD[size_t(side) * side]);
+      sides.push_back(side);
+    }
+  }
+  STDMETHOD_(DWORD, GetLevelCount)() override { return DWORD(levels.size()); }
+  STDMETHOD(GetLevelDesc)(UINT level, D3DSURFACE_DESC* desc) override {
+    *desc = D3DSURFACE_DESC{};
+    desc->Format = format;
+    desc->Width = desc->Height = sides[level];
+    return S_OK;
+  }
+  STDMETHOD(LockRect)(UINT level, D3DLOCKED_RECT* rect, CONST RECT*, DWORD) override {
+    rect->Pitch = INT(sides[level] * 4);
+    rect->pBits = levels[level].get();
+    return S_OK;
+  }
+  STDMETHOD(UnlockRect)(UINT) override { return S_OK; }
+};
+
+struct MemoryDevice : public StubDevice {
+  STDMETHOD(GetDeviceCaps)(D3DCAPS8* caps) override {
+    *caps = D3DCAPS8{};
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 4096;
+    caps->TextureCaps = D3DPTEXTURECAPS_MIPMAP;
+    return S_OK;
+  }
+  STDMETHOD(CreateTexture)(UINT w, UINT, UINT levels, DWORD, D3DFORMAT format, D3DPOOL,
+                           IDirect3DTexture8** out) override {
+    *out = new MemoryTexture(w, levels, format);
+    return S_OK;
+  }
+};
+
+// ---- Timing -------------------------------------------------------------------------------------
+
+template <typename Work>
+double MedianMilliseconds(int runs, Work work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+IDirect3DDevice8* HeadlessDevice(IDirect3D8** d3d) {
+  *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!*d3d) return nullptr;
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = parameters.BackBufferHeight = 64;
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (FAILED((*d3d)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                  &parameters, &device)))
+    device = nullptr;
+  return device;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<unsigned char> file = MakeJpeg();
+  const int runs = 40;
+  PlainDecode(file);  // warm up
+  const double decode = MedianMilliseconds(runs, [&] { PlainDecode(file); });
+
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* device = HeadlessDevice(&d3d);
+  const char* kind = device ? "headless Direct3D 8 device" : "in-memory device (no headless Direct3D 8 device)";
+  if (!device) device = new MemoryDevice;
+  bool ok = true;
+  auto create = [&] {
+    IDirect3DTexture8* texture = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                                   D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                   &texture)))
+      ok = false;
+    if (texture) texture->Release();
+  };
+  create();
+  const double texture = MedianMilliseconds(runs, create);
+  device->Release();
+  if (d3d) d3d->Release();
+  if (!ok) {
+    fprintf(stderr, "texture creation failed\n");
+    return 1;
+  }
+  printf("d3dx8 texture from 512x512 JPEG (%zu bytes), full mip chain, %s\n", file.size(), kind);
+  printf("  libjpeg-turbo decode      %8.3f ms (median of %d)\n", decode, runs);
+  printf("  D3DX texture with mips    %8.3f ms (median of %d)\n", texture, runs);
+  printf("  ratio texture / decode    %8.2f (goal: at most 1.5)\n", texture / decode);
+  return 0;
+}
