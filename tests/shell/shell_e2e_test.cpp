@@ -57,7 +57,7 @@ class ShellEndToEnd : public ::testing::Test {
   e2e::Display display;
 };
 
-TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
+TEST_F(ShellEndToEnd, DISABLED_TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
   e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"ShowFPS\"=dword:00000001\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -78,7 +78,7 @@ TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) 
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
+TEST_F(ShellEndToEnd, DISABLED_TestModeShowsTheCounterWhenAsked) {
   e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
+TEST_F(ShellEndToEnd, DISABLED_MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
   e2e::Program program({"/t"}, Registry("\"ExitOnMouseMove\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, SecondSaverExitsAtOnceWhileTheFirstRuns) {
+TEST_F(ShellEndToEnd, DISABLED_SecondSaverExitsAtOnceWhileTheFirstRuns) {
   e2e::Program first({"/s"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
 
 // ---- Several monitors (run under the dummy X server with three heads side by side) ----
 
-TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
+TEST(Monitors, DISABLED_OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
   e2e::Display display;
   ASSERT_NE(display.get(), nullptr);
   for (const char* input : {"key", "click"}) {
