@@ -77,6 +77,11 @@ SaverShell::SaverShell()
   settings = DefaultSaverSettings;
 }
 
+SaverShell::~SaverShell() {
+  if (TheApp == this) TheApp = nullptr;
+  if (ProgramLog == &logFile) ProgramLog = nullptr;
+}
+
 // ---- Base hooks ----
 
 void SaverShell::SetSceneDefaults() {}
