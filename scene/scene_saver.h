@@ -1,0 +1,69 @@
+// The landscape application: the one application object of the program, derived from the
+// shell's SaverShell. It owns every scene object, loads them in a fixed order once the device
+// exists, and runs the per-frame update and the fixed render order with its render states.
+#pragma once
+
+#include <d3d8.h>
+#include <stdint.h>
+#include <windows.h>
+
+#include "scene/camera_director.h"
+#include "scene/camera_tracks.h"
+#include "scene/river.h"
+#include "scene/scene_map.h"
+#include "scene/shot_fade.h"
+#include "scene/sky_box.h"
+#include "scene/sun_flare.h"
+#include "scene/terrain.h"
+#include "scene/waterfall_spray.h"
+#include "shell/saver_shell.h"
+#include "sound/scene_sound.h"
+
+// Shader time in seconds, read by the vertex shaders through c1; wraps at 1000 pi.
+extern float ShaderTime;
+// Where the load sequence takes its random seed from: the current time in seconds, unless a
+// tool that needs repeatable frames puts its own source here.
+extern unsigned (*SceneSeed)();
+
+class SceneSaver : public SaverShell {
+ public:
+  SceneSaver();
+
+  // ---- Hooks ----
+  void SetSceneDefaults() override;
+  void ReadExtraSettings() override;
+  void WriteExtraSettings() override;
+  void ResetExtraSettings() override;
+  LRESULT DefaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  void StartSound() override;
+  void StopSound() override;
+  void SetDeviceStates(IDirect3DDevice8* device) override;
+  int LoadScene(IDirect3DDevice8* device) override;
+  int FrameMove(IDirect3DDevice8* device, float elapsed) override;
+  int RenderFrame(IDirect3DDevice8* device) override;
+  int ReleaseScene() override;
+  void ReleaseDeviceObjects() override;
+  void RestoreDeviceObjects(IDirect3DDevice8* device) override;
+
+  // The landscape without clearing, fade or overlays (also rendered into the fade at a cut).
+  void DrawScene(IDirect3DDevice8* device);
+
+  // ---- Scene objects, in construction order ----
+  WaterfallSpray spray;
+  SunFlare sun;
+  SkyBox skyBox;
+  ShotFade shotFade;
+  River river;
+  SceneMap sceneMap;
+  TrackSet tracks;
+  CameraDirector director;
+  Terrain terrain;
+  float fadeTimer;
+  float fadeTimerLimit;
+  SceneSound sound;  // the music, and the six effects with their handles
+  bool useMoreGrass;
+
+ private:
+  static void CutShot(void* context);
+  static void DrawSceneInto(void* context, IDirect3DDevice8* device);
+};
