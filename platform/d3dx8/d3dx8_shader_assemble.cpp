@@ -69,7 +69,9 @@ struct Assembler {
   std::string errors;
   bool validate = true;
   bool sawVersion = false;
+  bool version10 = false;  // vs.1.0 has no address register
   bool sawInstruction = false;
+  std::vector<std::pair<std::string, std::string>> defines;  // #define name -> text
   unsigned tempWritten[kTemps] = {};  // components written so far, per temp register
   unsigned positionWritten = 0;
   bool addressWritten = false;
@@ -337,6 +339,10 @@ void CheckInstruction(Assembler& as, const OpcodeInfo& info, const Operand& dst,
     as.Error("relative addressing is only allowed on constant sources");
     return;
   }
+  if (as.version10 && (dst.type == D3DSPR_ADDR || src[0].relative || src[1].relative || src[2].relative)) {
+    as.Error("vs.1.0 has no address register");
+    return;
+  }
   if (dst.type == D3DSPR_ADDR && (info.opcode != D3DSIO_MOV || dst.mask != 0x1)) {
     as.Error("a0 can only be written by mov with the write mask .x");
     return;
@@ -418,6 +424,57 @@ void RecordWrite(Assembler& as, const OpcodeInfo& info, const Operand& dst) {
   if (dst.type == D3DSPR_RASTOUT && dst.number == D3DSRO_POSITION) as.positionWritten |= written;
 }
 
+// ---- Preprocessor -----------------------------------------------------------------------------
+
+bool IsNameChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Object-like #define and #undef, as shaders use them to name constant registers; other
+// directives need files or expressions that source in memory cannot give and are refused.
+void Directive(Assembler& as, std::string_view line) {
+  line = Trim(line.substr(1));
+  size_t split = 0;
+  while (split < line.size() && IsNameChar(line[split])) ++split;
+  const std::string keyword(line.substr(0, split));
+  std::string_view rest = Trim(line.substr(split));
+  size_t nameEnd = 0;
+  while (nameEnd < rest.size() && IsNameChar(rest[nameEnd])) ++nameEnd;
+  const std::string name(rest.substr(0, nameEnd));
+  if (keyword != "define" && keyword != "undef") return as.Error("unsupported directive '#" + keyword + "'");
+  if (name.empty() || isdigit(static_cast<unsigned char>(name[0]))) return as.Error("#" + keyword + " needs a name");
+  if (nameEnd < rest.size() && rest[nameEnd] == '(') return as.Error("macros with parameters are not supported");
+  for (size_t i = 0; i < as.defines.size(); ++i)
+    if (as.defines[i].first == name) as.defines.erase(as.defines.begin() + long(i));
+  if (keyword == "define") as.defines.emplace_back(name, std::string(Trim(rest.substr(nameEnd))));
+}
+
+// Replaces defined names (whole words only) until none is left; a definition that refers to
+// itself stops after a bounded number of rounds.
+std::string Expand(const Assembler& as, std::string_view statement) {
+  std::string text(statement);
+  for (int round = 0; round < 16 && !as.defines.empty(); ++round) {
+    std::string out;
+    bool replaced = false;
+    for (size_t i = 0; i < text.size();) {
+      if (!IsNameChar(text[i]) || (i > 0 && (IsNameChar(text[i - 1]) || text[i - 1] == '.'))) {
+        out += text[i++];
+        continue;
+      }
+      size_t end = i;
+      while (end < text.size() && IsNameChar(text[end])) ++end;
+      const std::string word = text.substr(i, end - i);
+      const std::string* value = nullptr;
+      for (const auto& [name, replacement] : as.defines)
+        if (name == word) value = &replacement;
+      out += value ? *value : word;
+      replaced |= value != nullptr;
+      i = end;
+    }
+    text.swap(out);
+    if (!replaced) break;
+  }
+  return text;
+}
+
 // ---- Statements -------------------------------------------------------------------------------
 
 std::vector<std::string_view> SplitOperands(std::string_view text) {
@@ -474,7 +531,8 @@ void AssembleStatement(Assembler& as, std::string_view statement) {
     if (as.sawVersion) return as.Error("the version instruction can appear only once");
     if (!operands.empty()) return as.Error("the version instruction takes no operands");
     as.sawVersion = true;
-    as.code.push_back(D3DVS_VERSION(1u, mnemonic.back() == '1' ? 1u : 0u));
+    as.version10 = mnemonic.back() == '0';
+    as.code.push_back(D3DVS_VERSION(1u, as.version10 ? 0u : 1u));
     return;
   }
   if (!as.sawVersion) return as.Error("the shader must begin with the version instruction vs.1.1");
@@ -523,7 +581,8 @@ HRESULT WINAPI D3DXAssembleShader(LPCVOID pSrcData, UINT SrcDataLen, DWORD Flags
     as.lineFailed = false;
     const std::string_view statement =
         Trim(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (!statement.empty()) AssembleStatement(as, statement);
+    if (!statement.empty() && statement.front() == '#') Directive(as, statement);
+    else if (!statement.empty()) AssembleStatement(as, Expand(as, statement));
     if (end == std::string::npos) break;
     start = end + 1;
   }

@@ -17,6 +17,9 @@ struct D3DXVECTOR2 {
   FLOAT x, y;
   D3DXVECTOR2() = default;
   D3DXVECTOR2(FLOAT fx, FLOAT fy) : x(fx), y(fy) {}
+  explicit D3DXVECTOR2(CONST FLOAT* pf) : x(pf[0]), y(pf[1]) {}
+  operator FLOAT*() { return &x; }
+  operator CONST FLOAT*() const { return &x; }
   D3DXVECTOR2 operator+(const D3DXVECTOR2& v) const { return {x + v.x, y + v.y}; }
   D3DXVECTOR2 operator-(const D3DXVECTOR2& v) const { return {x - v.x, y - v.y}; }
   D3DXVECTOR2 operator*(FLOAT f) const { return {x * f, y * f}; }
@@ -27,6 +30,9 @@ struct D3DXVECTOR3 : public D3DVECTOR {
   D3DXVECTOR3() = default;
   D3DXVECTOR3(const D3DVECTOR& v) : D3DVECTOR(v) {}
   D3DXVECTOR3(FLOAT fx, FLOAT fy, FLOAT fz) : D3DVECTOR{fx, fy, fz} {}
+  explicit D3DXVECTOR3(CONST FLOAT* pf) : D3DVECTOR{pf[0], pf[1], pf[2]} {}
+  operator FLOAT*() { return &x; }
+  operator CONST FLOAT*() const { return &x; }
   D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
   D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
   D3DXVECTOR3& operator*=(FLOAT f) { x *= f; y *= f; z *= f; return *this; }
@@ -45,6 +51,9 @@ struct D3DXVECTOR4 {
   FLOAT x, y, z, w;
   D3DXVECTOR4() = default;
   D3DXVECTOR4(FLOAT fx, FLOAT fy, FLOAT fz, FLOAT fw) : x(fx), y(fy), z(fz), w(fw) {}
+  explicit D3DXVECTOR4(CONST FLOAT* pf) : x(pf[0]), y(pf[1]), z(pf[2]), w(pf[3]) {}
+  operator FLOAT*() { return &x; }
+  operator CONST FLOAT*() const { return &x; }
   D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
   D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
   D3DXVECTOR4 operator*(FLOAT f) const { return {x * f, y * f, z * f, w * f}; }
@@ -61,6 +70,11 @@ struct D3DXMATRIX : public D3DMATRIX {
     _31 = f31; _32 = f32; _33 = f33; _34 = f34;
     _41 = f41; _42 = f42; _43 = f43; _44 = f44;
   }
+  explicit D3DXMATRIX(CONST FLOAT* pf) {
+    for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = pf[i];
+  }
+  operator FLOAT*() { return &_11; }
+  operator CONST FLOAT*() const { return &_11; }
   FLOAT& operator()(UINT row, UINT col) { return m[row][col]; }
   FLOAT operator()(UINT row, UINT col) const { return m[row][col]; }
   D3DXMATRIX operator*(const D3DXMATRIX& b) const;
@@ -73,6 +87,8 @@ struct D3DXQUATERNION {
   FLOAT x, y, z, w;
   D3DXQUATERNION() = default;
   D3DXQUATERNION(FLOAT fx, FLOAT fy, FLOAT fz, FLOAT fw) : x(fx), y(fy), z(fz), w(fw) {}
+  operator FLOAT*() { return &x; }
+  operator CONST FLOAT*() const { return &x; }
   bool operator==(const D3DXQUATERNION& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
 };
 
@@ -81,7 +97,26 @@ struct D3DXPLANE {
   FLOAT a, b, c, d;
   D3DXPLANE() = default;
   D3DXPLANE(FLOAT fa, FLOAT fb, FLOAT fc, FLOAT fd) : a(fa), b(fb), c(fc), d(fd) {}
+  operator FLOAT*() { return &a; }
+  operator CONST FLOAT*() const { return &a; }
   bool operator==(const D3DXPLANE& p) const { return a == p.a && b == p.b && c == p.c && d == p.d; }
+};
+
+// A colour with float channels; converts to and from an ARGB D3DCOLOR, clamping to 0..1.
+struct D3DXCOLOR {
+  FLOAT r, g, b, a;
+  D3DXCOLOR() = default;
+  D3DXCOLOR(FLOAT fr, FLOAT fg, FLOAT fb, FLOAT fa) : r(fr), g(fg), b(fb), a(fa) {}
+  D3DXCOLOR(DWORD argb)
+      : r(FLOAT((argb >> 16) & 255) / 255.0f), g(FLOAT((argb >> 8) & 255) / 255.0f),
+        b(FLOAT(argb & 255) / 255.0f), a(FLOAT(argb >> 24) / 255.0f) {}
+  D3DXCOLOR(const D3DCOLORVALUE& c) : r(c.r), g(c.g), b(c.b), a(c.a) {}
+  operator DWORD() const {
+    auto channel = [](FLOAT v) { return v >= 1.0f ? 0xFFu : v <= 0.0f ? 0u : DWORD(v * 255.0f + 0.5f); };
+    return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+  }
+  operator D3DCOLORVALUE() const { return D3DCOLORVALUE{r, g, b, a}; }
+  bool operator==(const D3DXCOLOR& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
 };
 
 // ---- Vectors ----------------------------------------------------------------------------------

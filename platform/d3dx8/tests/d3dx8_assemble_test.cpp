@@ -114,6 +114,20 @@ TEST(AssembleShader, CommentsAndCaseDoNotMatter) {
   EXPECT_EQ(a.code, (std::vector<DWORD>{0xFFFE0101, 1, 0xC00F0000, 0x90E40000, 0x0000FFFF}));
 }
 
+TEST(AssembleShader, DefinedNamesAreReplacedAsWholeWords) {
+  const Assembled a = Assemble(
+      "#define TRANSFORM 4\n"
+      "#define COLOUR c[1]\n"
+      "#define x 7\n"  // a swizzle letter is not a name to replace
+      "vs.1.0\n"
+      "m4x4 oPos, v0, c[TRANSFORM]\n"
+      "mov oD0.x, COLOUR.x\n"
+      "#undef COLOUR\n");
+  ASSERT_EQ(a.hr, S_OK) << a.errors;
+  EXPECT_EQ(a.code, (std::vector<DWORD>{0xFFFE0100, 20, 0xC00F0000, 0x90E40000, 0xA0E40004, 1, 0xD0010000,
+                                         0xA0000001, 0x0000FFFF}));
+}
+
 TEST(AssembleShader, ErrorsNameTheirLine) {
   struct Case {
     const char* source;
@@ -149,6 +163,10 @@ TEST(AssembleShader, ErrorsNameTheirLine) {
       {"vs.1.1\nmov oPos.xyz, v0\n", "error: oPos must be written in all four components"},
       {"vs.1.1\nmov oPos, v0\nvs.1.1\n", "(3): error: the version instruction can appear only once"},
       {"vs.1.1 /* a\n b */\nmov oPos, v0\nmov r0, r5\n", "(4): error: r5: read of uninitialized"},
+      {"vs.1.0\nmov oPos, v0\nmov a0.x, v0.x\n", "(3): error: vs.1.0 has no address register"},
+      {"#include \"common.vsh\"\nvs.1.1\nmov oPos, v0\n", "(1): error: unsupported directive '#include'"},
+      {"vs.1.1\n#define SCALE(v) v\nmov oPos, v0\n", "(2): error: macros with parameters are not supported"},
+      {"vs.1.1\n#define A B\n#define B A\nmov oPos, A\n", "(4): error: invalid register"},
   };
   for (const Case& c : cases) {
     const Assembled a = Assemble(c.source);

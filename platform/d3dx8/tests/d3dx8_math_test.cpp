@@ -148,6 +148,14 @@ TEST(VectorMath, TransformsTreatPointsAndDirectionsDifferently) {
   ExpectNear(*D3DXVec3Normalize(&n, &zero), {0, 0, 0});
 }
 
+TEST(ColourMath, ConvertsToAndFromArgbWithClamping) {
+  const D3DXCOLOR colour(0x80FF4000u);
+  EXPECT_NEAR(colour.a, 128 / 255.0f, 1e-6f);
+  EXPECT_EQ(colour.r, 1.0f);
+  EXPECT_EQ(DWORD(colour), 0x80FF4000u);
+  EXPECT_EQ(DWORD(D3DXCOLOR(2.0f, -1.0f, 0.5f, 1.0f)), 0xFFFF0080u);
+}
+
 TEST(PlaneMath, PlaneThroughPointsMeasuresSignedDistance) {
   const D3DXVECTOR3 p1(0, 2, 0), p2(0, 2, 1), p3(1, 2, 0);
   D3DXPLANE plane;

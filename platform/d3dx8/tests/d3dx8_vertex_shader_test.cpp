@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 #include <float.h>
 #include <math.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -295,6 +296,36 @@ TEST_F(VertexShaderRun, OutputsFollowTheDeviceInterface) {
   ExpectVec(defaults.d0, {1, 1, 1, 1}, "oD0 unwritten");
   EXPECT_FLOAT_EQ(defaults.fog, 1.0f);
   ExpectVec(defaults.t[0], {0, 0, 0, 1}, "undeclared input");
+}
+
+// The landscape's own shaders, with the declarations they are made with, run as far as a
+// finite position: the path from their source text to a GL program works end to end.
+TEST_F(VertexShaderRun, TheSceneShadersAssembleTranslateAndRun) {
+  struct Case {
+    const char* file;
+    std::vector<int> registers;
+  };
+  const Case cases[] = {{"BillBoard.vsh", {0, 3, 5, 7, 8}},
+                        {"WaterFall.vsh", {0, 3, 5, 7, 8}},
+                        {"River.vsh", {0, 3, 5, 7}},
+                        {"grass.vsh", {0, 7}}};
+  for (const Case& c : cases) {
+    const std::string path = std::string(BRENNMOOR_SOURCE_DIR) + "/resources/shaders/" + c.file;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+      ADD_FAILURE() << "missing " << path;
+      continue;
+    }
+    std::string source;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) source.append(chunk, n);
+    fclose(file);
+    Inputs inputs;
+    for (int reg : c.registers) inputs.registers.push_back({reg, {0.5f, 0.25f, 0.125f, 1}});
+    for (int i = 0; i < 96; ++i) inputs.constants[i] = {0.1f * float(i % 7), 0.5f, 1, 2};
+    const Outputs out = Run(source, inputs);
+    EXPECT_TRUE(isfinite(out.position.x) && isfinite(out.position.w)) << c.file;
+  }
 }
 
 // ---- Refused token streams ---------------------------------------------------------------------
