@@ -31,6 +31,7 @@ HRESULT Create(std::vector<std::vector<T>>* table, int32_t& handle, size_t count
 }  // namespace
 
 bool FakePoolRefuses = false;
+std::vector<std::pair<DWORD, int32_t>> FakeBoundTextures;
 
 std::vector<uint8_t>* FakeVertexBuffer(int32_t handle) {
   return handle >= 0 && handle < static_cast<int32_t>(vertexBuffers.size()) ? &vertexBuffers[handle] : nullptr;
@@ -65,7 +66,7 @@ TextureRef LoadTexture(const void*, UINT, const char* name, const char*) {
   snprintf(ref.name, sizeof ref.name, "%s", name);
   return ref;
 }
-void BindTexture(DWORD, const TextureRef&) {}
+void BindTexture(DWORD stage, const TextureRef& ref) { FakeBoundTextures.push_back({stage, ref.index}); }
 
 const DWORD DeclTwoTex[] = {0};
 const DWORD DeclOneTex[] = {0};
