@@ -1,6 +1,6 @@
 // A Direct3D 8 device for unit tests that records the state and draw calls the scene objects
 // issue, so their render-state contracts can be checked without a GL context. Vertex buffers
-// it creates live in memory; a test can make their creation fail.
+// and index buffers it creates live in memory; a test can make their creation fail.
 #pragma once
 
 #include <d3d8.h>
@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-class MemoryVertexBuffer final : public IDirect3DVertexBuffer8 {
+// A vertex or index buffer whose bytes live in memory.
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+class MemoryBuffer final : public Interface {
  public:
-  explicit MemoryVertexBuffer(UINT length) : bytes(length) {}
+  explicit MemoryBuffer(UINT length) : bytes(length) {}
   std::vector<BYTE> bytes;
   ULONG references = 1;
 
@@ -30,14 +32,17 @@ class MemoryVertexBuffer final : public IDirect3DVertexBuffer8 {
   DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
   DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
   void STDMETHODCALLTYPE PreLoad() override {}
-  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return kType; }
   HRESULT STDMETHODCALLTYPE Lock(UINT, UINT, BYTE** data, DWORD) override {
     *data = bytes.data();
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE Unlock() override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC*) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetDesc(Desc*) override { return D3D_OK; }
 };
+
+using MemoryVertexBuffer = MemoryBuffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>;
+using MemoryIndexBuffer = MemoryBuffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>;
 
 struct RecordedDraw {
   D3DPRIMITIVETYPE type;
@@ -62,10 +67,12 @@ class RecordingDevice : public IDirect3DDevice8 {
   IDirect3DVertexBuffer8* stream = nullptr;
   std::vector<RecordedDraw> draws;
   std::vector<MemoryVertexBuffer*> buffers;
+  std::vector<MemoryIndexBuffer*> indexBuffers;
   bool refuseBuffers = false;
 
   ~RecordingDevice() {
     for (MemoryVertexBuffer* b : buffers) b->Release();
+    for (MemoryIndexBuffer* b : indexBuffers) b->Release();
   }
   DWORD State(D3DRENDERSTATETYPE s) const {
     auto it = states.find(s);
@@ -152,6 +159,15 @@ class RecordingDevice : public IDirect3DDevice8 {
     *out = b;
     return D3D_OK;
   }
+  HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT length, DWORD, D3DFORMAT, D3DPOOL,
+                                              IDirect3DIndexBuffer8** out) override {
+    if (refuseBuffers) return D3DERR_OUTOFVIDEOMEMORY;
+    auto* b = new MemoryIndexBuffer(length);
+    b->AddRef();
+    indexBuffers.push_back(b);
+    *out = b;
+    return D3D_OK;
+  }
 
   // ---- Everything else does nothing ----
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return D3D_OK; }
@@ -174,7 +190,6 @@ class RecordingDevice : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture8** ppTexture) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture8** ppVolumeTexture) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DIndexBuffer8** ppIndexBuffer) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, BOOL Lockable, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
