@@ -225,6 +225,7 @@ TEST(DrawStates, SprayNeedsItsBufferAndShader) {
       EXPECT_EQ(v[0].v1, -1);
       EXPECT_GE(phase, 0);
     }
+    if (spray->buffer != nullptr) spray->buffer->Release();  // the program keeps it for its whole run
   }
 }
 

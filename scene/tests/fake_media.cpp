@@ -1,12 +1,10 @@
 // Test double of the media services the scene objects call, for tests that run without a
-// device: pool buffers live in memory, textures and shaders are never created, the archive
-// holds nothing.
+// device: pool buffers live in memory, textures and shaders are never created.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <vector>
 
-#include "media/archive_reader.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "media/vertex_shader_loader.h"
@@ -72,9 +70,3 @@ const DWORD DeclTwoTex[] = {0};
 const DWORD DeclOneTex[] = {0};
 const DWORD DeclPosTex[] = {0};
 DWORD LoadVertexShader(IDirect3DDevice8*, MemoryArchive&, const char*, const DWORD*) { return 0; }
-
-int ExtractArchiveFile(uint8_t** data, uint32_t* size, const char*, MemoryArchive*, const char*) {
-  *data = nullptr;
-  *size = 0;
-  return 0;
-}
