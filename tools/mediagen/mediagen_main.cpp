@@ -114,9 +114,17 @@ int main(int argc, char** argv) {
   }
   std::vector<PlacedObject> objects;
   if (!LoadPlacements(placeSrc, models, tracks, ground, objects) || !Report(placeSrc)) return 1;
+  // Tree pictures first: the scatter keeps the camera out of each picture's painted reach.
+  ScatterInput scatterIn{&ground, &river, &tracks, &objects, {}};
+  for (int t = 0; t < 10; ++t) {
+    Image im;
+    MakeTreePicture(t, 256, im);
+    scatterIn.treeReach[t] = PictureReach(im);
+    archive453.Put("Texture/tree0" + std::to_string(t) + ".tga", EncodeTga(im, true));
+  }
   std::vector<GrassPatch> grass;
   std::vector<Billboard> trees;
-  if (!Scatter(scatterSrc, {&ground, &river, &tracks, &objects}, grass, trees) || !Report(scatterSrc)) return 1;
+  if (!Scatter(scatterSrc, scatterIn, grass, trees) || !Report(scatterSrc)) return 1;
 
   archive453.Put("Data/Land.eld", EncodeLand(ground));
   archive453.Put("Data/Cam_Tracks.evd", EncodeTracks(tracks));
@@ -150,11 +158,6 @@ int main(int argc, char** argv) {
     }
     if (alpha) archive453.Put("Texture/" + name, EncodeTga(im, true));
     else archive453.Picture("Texture/" + name, im);
-  }
-  for (int t = 0; t < 10; ++t) {
-    Image im;
-    MakeTreePicture(t, 256, im);
-    archive453.Put("Texture/tree0" + std::to_string(t) + ".tga", EncodeTga(im, true));
   }
   archive453.Put("Texture/Terra/Black.bmp", EncodeBmp(Image(8, 8, {0, 0, 0, 1})));
   for (const std::string& name : ground.textureNames) {

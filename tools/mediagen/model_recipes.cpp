@@ -135,23 +135,23 @@ void BuildRock(SourceFile& src, const SourceLine& line, Rng& rng, EmdModel& mode
   EmdMesh& m = model.meshes[0];
   m.name = "rock";
   m.material = 0;
-  // A lat-long sphere displaced by noise; the bottom rows are flattened onto y = 0.
+  // A lat-long sphere displaced along its radius by noise (which keeps every face facing
+  // out), open below 0.72 pi and closed there by a flat base.
   const int rings = 10, sides = 16;
+  const float lowest = 0.72f * kPi;
   std::vector<V3> p;
   for (int i = 0; i <= rings; ++i) {
-    const float phi = kPi * static_cast<float>(i) / rings;
+    const float phi = lowest * static_cast<float>(i) / rings;
     for (int k = 0; k <= sides; ++k) {
       const float th = 2 * kPi * static_cast<float>(k % sides) / sides;
       V3 d{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
-      const float n = 1.0f + rough * Fbm3(d.x * 1.7f, d.y * 1.7f, d.z * 1.7f, 3, 0.5f, seed);
-      V3 q{d.x * n * rng.Range(0.97f, 1.03f), d.y * n * squash, d.z * n * 1.15f};
-      p.push_back(q);
+      const float n = (1.0f + rough * Fbm3(d.x * 1.7f, d.y * 1.7f, d.z * 1.7f, 3, 0.5f, seed)) * rng.Range(0.97f, 1.03f);
+      p.push_back({d.x * n, d.y * n * squash, d.z * n * 1.15f});
     }
   }
   float lo = 1e9f;
   for (V3 q : p) lo = std::min(lo, q.y);
-  const float floor = lo + (0.0f - lo) * 0.35f;  // cut the lowest third flat
-  for (V3& q : p) q.y = std::max(q.y, floor) - floor;
+  for (V3& q : p) q.y -= lo;
   for (size_t i = 0; i < p.size(); ++i) {
     const int r = static_cast<int>(i) / (sides + 1), k = static_cast<int>(i) % (sides + 1);
     m.Vertex(p[i], V3{0, 1, 0}, static_cast<float>(k) / sides * 2.0f, static_cast<float>(r) / rings);
@@ -162,6 +162,9 @@ void BuildRock(SourceFile& src, const SourceLine& line, Rng& rng, EmdModel& mode
       m.Quad(a, b, c, d);
     }
   }
+  const int32_t base = m.Vertex({0, 0, 0}, {0, -1, 0}, 0.5f, 1.0f);
+  const int32_t last = rings * (sides + 1);
+  for (int k = 0; k < sides; ++k) m.Face(base, last + k, last + k + 1);
   // Smooth normals from the faces around each vertex (seam vertices share by position).
   std::vector<V3> acc(m.positions.size());
   for (size_t f = 0; f < m.FaceCount(); ++f) {

@@ -114,6 +114,17 @@ bool LatticeAgrees(const TerrainGrid& g, float x, float z, float radius) {
 
 }  // namespace
 
+float PictureReach(const Image& picture) {
+  const float centre = static_cast<float>(picture.width) / 2;
+  float reach = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y).a > 0.5f) reach = std::max(reach, std::fabs(static_cast<float>(x) + 0.5f - centre));
+    }
+  }
+  return reach / centre;
+}
+
 float BillboardLift(float size) {
   // The quad spans 1.5 size below the anchor to 0.5 size above, over v = 1 - e .. e.
   const float e = 7.0f / 256.0f;
@@ -170,7 +181,7 @@ bool Scatter(SourceFile& src, const ScatterInput& in, std::vector<GrassPatch>& g
           std::find(r.textures.begin(), r.textures.end(), g.TextureNear(x, z)) == r.textures.end()) {
         continue;
       }
-      const float radius = r.type < 0 ? 0.0f : size * (r.type >= 3 && r.type <= 5 ? 0.45f : 0.6f);
+      const float radius = r.type < 0 ? 0.0f : size * (r.type <= 9 ? in.treeReach[r.type] : 1.0f);
       if (DistanceToRiver(ob, x, z) < r.riverGap + radius) continue;
       if (!ClearOfObjects(*in.objects, x, z, radius + 0.5f)) continue;
       if (r.type < 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image.h"
 #include "river.h"
 #include "scene_map.h"
 #include "terrain_source.h"
@@ -34,7 +35,14 @@ struct ScatterInput {
   const std::vector<RiverStrip>* river;
   const std::vector<Track>* tracks;
   const std::vector<PlacedObject>* objects;
+  // Per tree type, how far the painted picture reaches sideways from its trunk, as a multiple
+  // of the billboard's size (the picture's half width); the camera keeps out of that reach.
+  float treeReach[10];
 };
+
+// Sideways reach of a tree picture: the widest opaque texel's distance from the centre column,
+// over half the picture's width.
+float PictureReach(const Image& picture);
 
 bool Scatter(SourceFile& src, const ScatterInput& in, std::vector<GrassPatch>& grass, std::vector<Billboard>& trees);
 std::vector<uint8_t> EncodeGrass(const std::vector<GrassPatch>& grass);

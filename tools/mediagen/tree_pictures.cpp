@@ -217,6 +217,11 @@ void MakeTreePicture(int type, int size, Image& out) {
   }
   // Hard cut-out: the alpha test wants a clean edge, and colour bleeds into the clear texels
   // (same colour as their neighbours) so mip levels do not darken the silhouette.
+  // Nothing below the foot row: the trunk's rounded end and low leaves stop at the ground line.
+  const int footRow = static_cast<int>(kTreeFootV * s);
+  for (int y = footRow + 1; y < size; ++y) {
+    for (int x = 0; x < size; ++x) out.At(x, y).a = 0;
+  }
   for (Rgba& p : out.pixels) p.a = p.a > 0.5f ? 1.0f : 0.0f;
   BleedColour(out, 6);
 }
