@@ -23,7 +23,8 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 // ---- Program ----
 
-Program::Program(std::vector<std::string> arguments, const std::string& registryText) {
+Program::Program(std::vector<std::string> arguments, const std::string& registryText,
+                 const std::vector<std::string>& extraEnvironment) {
   static int runs = 0;
   registryPath_ = std::string(getenv("HOME") != nullptr ? getenv("HOME") : "/tmp") + "/e2e_registry_" +
                   std::to_string(getpid()) + "_" + std::to_string(runs++) + ".reg";
@@ -33,6 +34,7 @@ Program::Program(std::vector<std::string> arguments, const std::string& registry
     if (std::string(*e).rfind("BRENNMOOR_REGISTRY_FILE=", 0) != 0) env.push_back(*e);
   }
   env.push_back("BRENNMOOR_REGISTRY_FILE=" + registryPath_);
+  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::string program = std::string(BRENNMOOR_BINARY_DIR) + "/bin/brennmoor";
   arguments.insert(arguments.begin(), program);
   std::vector<char*> argv, envp;

@@ -57,7 +57,7 @@ class ShellEndToEnd : public ::testing::Test {
   e2e::Display display;
 };
 
-TEST_F(ShellEndToEnd, DISABLED_TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
+TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
   e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"ShowFPS\"=dword:00000001\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -78,7 +78,7 @@ TEST_F(ShellEndToEnd, DISABLED_TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAn
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, DISABLED_TestModeShowsTheCounterWhenAsked) {
+TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
   e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(ShellEndToEnd, DISABLED_TestModeShowsTheCounterWhenAsked) {
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, DISABLED_MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
+TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
   e2e::Program program({"/t"}, Registry("\"ExitOnMouseMove\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(ShellEndToEnd, DISABLED_MouseMovementEndsTheTestModeOnTheThirtyFirstMove)
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
-TEST_F(ShellEndToEnd, DISABLED_SecondSaverExitsAtOnceWhileTheFirstRuns) {
+TEST_F(ShellEndToEnd, SecondSaverExitsAtOnceWhileTheFirstRuns) {
   e2e::Program first({"/s"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -167,6 +167,24 @@ TEST_F(ShellEndToEnd, PreviewShowsThePictureInsideTheHostAndEndsWithIt) {
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
+TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
+  // The stand-in loses the device at its 20th Present and lets it be reset a little later;
+  // without the recovery the picture would freeze at that frame.
+  e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"DigClock_24H\"=dword:00000002\n"),
+                       {"BRENNMOOR_D3D8_LOSE_AT_PRESENT=20"});
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_TRUE(WaitForBright(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  SleepMs(2000);
+  std::vector<uint32_t> before = display.Capture(windows[0], 400, 360, 200, 40);
+  SleepMs(2100);  // the clock's seconds move on while frames are drawn
+  std::vector<uint32_t> after = display.Capture(windows[0], 400, 360, 200, 40);
+  EXPECT_NE(before, after) << "no frame after the device was lost";
+  EXPECT_GT(CountBright(after), 20);  // drawn with the device states set again
+  Close(display, windows[0]);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
 TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
   e2e::Program program({"/p:123"});
   EXPECT_EQ(program.WaitForExit(kStartMs), 0);
@@ -174,7 +192,7 @@ TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
 
 // ---- Several monitors (run under the dummy X server with three heads side by side) ----
 
-TEST(Monitors, DISABLED_OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
+TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
   e2e::Display display;
   ASSERT_NE(display.get(), nullptr);
   for (const char* input : {"key", "click"}) {
