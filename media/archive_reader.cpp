@@ -20,6 +20,10 @@ const uint8_t kOldestVersion = 13;
 const uint8_t kNewestVersion = 20;
 const uint8_t kCipherVersion = 20;
 const uint32_t kCipherBlock = 16;
+// The most one packed bit can produce (a repeat of the longest match), with room for the
+// tables: an entry claiming more than this per packed byte cannot decode to its size.
+const uint64_t kMaxBytesPerPackedByte = 8 * 260;
+const uint64_t kMaxExpansionSlack = 1024;
 
 enum class ScanResult { Entry, End, Damaged };
 
@@ -192,6 +196,21 @@ bool Search(ArchiveReaderState& r, const ArchiveVisitor& visitor) {
     r.Found = visitor.want(visitor.context, h, r.EntryName);
     r.Output = nullptr;
     bool ok = false;
+    // Sizes no packed data could produce are refused before the buffer is allocated, so a
+    // damaged header cannot ask for gigabytes.
+    const uint64_t dataStart = uint64_t(r.BlockStart) + h.HeaderSize;
+    const uint64_t present = dataStart < archive.size ? archive.size - dataStart : 0;
+    const uint64_t packed = h.PackedSize < present ? h.PackedSize : present;
+    const uint64_t producible =
+        h.Method == kMethodStored ? packed : packed * kMaxBytesPerPackedByte + kMaxExpansionSlack;
+    const bool plausible = h.UnpackedSize <= producible;
+    if (r.Found && !plausible) {
+      if (!visitor.done(visitor.context, h, r.EntryName, nullptr, 0, false)) {
+        return true;
+      }
+      archive.offset = r.NextBlockStart;
+      continue;
+    }
     if (r.Found) {
       // One byte at least, so that an empty entry still gets a buffer to hand over.
       r.Output = static_cast<uint8_t*>(malloc(h.UnpackedSize > 0 ? h.UnpackedSize : 1));

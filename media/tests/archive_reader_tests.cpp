@@ -104,6 +104,17 @@ TEST(ExtractArchiveFile, SizesBeyondTheResourceFailOnlyThatEntry) {
   EXPECT_EQ(Extract(archive, "first.txt"), "first");
 }
 
+TEST(ExtractArchiveFile, SizesNoDataCouldProduceAreRefused) {
+  // A few packed bytes claiming gigabytes, stored and compressed.
+  for (uint8_t method : {0x30, 0x33}) {
+    FixtureEntry entry = StoredEntry("huge.bin", "tiny");
+    entry.method = method;
+    entry.unpackedSize = 0xF0000000u;
+    EXPECT_EQ(Extract(BuildArchive({entry, StoredEntry("next", "ok")}), "huge.bin"), "<failed>");
+    EXPECT_EQ(Extract(BuildArchive({entry, StoredEntry("next", "ok")}), "next"), "ok");
+  }
+}
+
 TEST(ExtractArchiveFile, NamesLongerThanTheLimitAreRejected) {
   const std::string longName(300, 'n');
   const std::string cutName(kMaxEntryName, 'n');

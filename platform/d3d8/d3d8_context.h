@@ -1,8 +1,32 @@
 // GL contexts of the devices: from an SDL window when the device has one, otherwise headless
-// through EGL on Mesa's surfaceless platform (no display server needed).
+// through EGL on Mesa's surfaceless platform (no display server needed). Every context is
+// OpenGL 4.5 core; a device makes its context current before each call that touches GL.
 #pragma once
 
+#include <memory>
+
+struct SDL_Window;
+
 namespace d3d8 {
+
+class GlContext {
+ public:
+  virtual ~GlContext() = default;
+  // Makes the context current on this thread unless it already is.
+  void Bind();
+  // Shows the window's back buffer; nothing for a headless context.
+  virtual void Swap() = 0;
+  // The drawable size of the window in pixels; false for a headless context.
+  virtual bool WindowSize(int* width, int* height) = 0;
+  virtual void SetSwapInterval(int interval) = 0;
+
+ protected:
+  virtual bool MakeCurrent() = 0;
+  void Forget();  // called by destructors: the context is no longer current anywhere
+};
+
+std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window);
+std::unique_ptr<GlContext> CreateHeadlessContext();
 
 // The largest multisample count the GL implementation offers for colour buffers.
 int MaxSampleCount();

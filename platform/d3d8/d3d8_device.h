@@ -2,14 +2,247 @@
 // device's own framebuffer object and presenting it through the gamma ramp.
 #pragma once
 
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "d3d8.h"
+#include "d3d8_context.h"
+#include "d3d8_pipeline.h"
+#include "d3d8_resources.h"
+#include "d3d8_state.h"
 
 namespace d3d8 {
 
-class Device {
+// A linked GL program with the uniform locations the device feeds and the generations of
+// the uniform groups it last received.
+struct Program {
+  GLuint program = 0;
+  uint64_t seen[kGroupCount] = {};
+  GLint wvp = -1, wv = -1, normalMatrix = -1, viewport = -1, depth = -1;
+  GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
+  GLint lDiffuse = -1, lSpecular = -1, lAmbient = -1, lPos = -1, lDir = -1, lAtten = -1, lSpot = -1;
+  GLint fog = -1, texMatrix = -1;
+  GLint tfactor = -1, fogColor = -1, fogParams = -1, alphaRef = -1, constants = -1;
+};
+
+struct VertexShader {
+  VertexLayout layout;
+  std::vector<DWORD> declaration, function;
+  GLuint shader = 0;  // compiled vertex stage; 0 for a declaration-only (fixed-function) shader
+  UINT id = 0;
+};
+
+enum class DeviceCondition { kOperational, kLost, kNotReset };
+
+class Device final : public IDirect3DDevice8 {
  public:
   static HRESULT Create(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device);
+  ~Device();
+
+  // ---- IUnknown ----
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // ---- IDirect3DDevice8 ----
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
+  UINT STDMETHODCALLTYPE GetAvailableTextureMem() override;
+  HRESULT STDMETHODCALLTYPE ResourceManagerDiscardBytes(DWORD bytes) override;
+  HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D8** d3d) override;
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS8* caps) override;
+  HRESULT STDMETHODCALLTYPE GetDisplayMode(D3DDISPLAYMODE* mode) override;
+  HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* params) override;
+  HRESULT STDMETHODCALLTYPE SetCursorProperties(UINT x, UINT y, IDirect3DSurface8* bitmap) override;
+  void STDMETHODCALLTYPE SetCursorPosition(int x, int y, DWORD flags) override;
+  BOOL STDMETHODCALLTYPE ShowCursor(BOOL show) override;
+  HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* params,
+                                                      IDirect3DSwapChain8** swapChain) override;
+  HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* params) override;
+  HRESULT STDMETHODCALLTYPE Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) override;
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+  HRESULT STDMETHODCALLTYPE GetRasterStatus(D3DRASTER_STATUS* status) override;
+  void STDMETHODCALLTYPE SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) override;
+  void STDMETHODCALLTYPE GetGammaRamp(D3DGAMMARAMP* ramp) override;
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                          D3DPOOL pool, IDirect3DTexture8** texture) override;
+  HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                                IDirect3DVolumeTexture8** texture) override;
+  HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                              IDirect3DCubeTexture8** texture) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                               IDirect3DVertexBuffer8** buffer) override;
+  HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                              IDirect3DIndexBuffer8** buffer) override;
+  HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                                               D3DMULTISAMPLE_TYPE samples, BOOL lockable,
+                                               IDirect3DSurface8** surface) override;
+  HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                                      D3DMULTISAMPLE_TYPE samples, IDirect3DSurface8** surface) override;
+  HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
+                                               IDirect3DSurface8** surface) override;
+  HRESULT STDMETHODCALLTYPE CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count,
+                                      IDirect3DSurface8* dest, const POINT* points) override;
+  HRESULT STDMETHODCALLTYPE UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* dest) override;
+  HRESULT STDMETHODCALLTYPE GetFrontBuffer(IDirect3DSurface8* dest) override;
+  HRESULT STDMETHODCALLTYPE SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTarget(IDirect3DSurface8** target) override;
+  HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface8** depth) override;
+  HRESULT STDMETHODCALLTYPE BeginScene() override;
+  HRESULT STDMETHODCALLTYPE EndScene() override;
+  HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                                  DWORD stencil) override;
+  HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT STDMETHODCALLTYPE GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT STDMETHODCALLTYPE MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT8* viewport) override;
+  HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT8* viewport) override;
+  HRESULT STDMETHODCALLTYPE SetMaterial(const D3DMATERIAL8* material) override;
+  HRESULT STDMETHODCALLTYPE GetMaterial(D3DMATERIAL8* material) override;
+  HRESULT STDMETHODCALLTYPE SetLight(DWORD index, const D3DLIGHT8* light) override;
+  HRESULT STDMETHODCALLTYPE GetLight(DWORD index, D3DLIGHT8* light) override;
+  HRESULT STDMETHODCALLTYPE LightEnable(DWORD index, BOOL enable) override;
+  HRESULT STDMETHODCALLTYPE GetLightEnable(DWORD index, BOOL* enable) override;
+  HRESULT STDMETHODCALLTYPE SetClipPlane(DWORD index, const float* plane) override;
+  HRESULT STDMETHODCALLTYPE GetClipPlane(DWORD index, float* plane) override;
+  HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT STDMETHODCALLTYPE BeginStateBlock() override;
+  HRESULT STDMETHODCALLTYPE EndStateBlock(DWORD* token) override;
+  HRESULT STDMETHODCALLTYPE ApplyStateBlock(DWORD token) override;
+  HRESULT STDMETHODCALLTYPE CaptureStateBlock(DWORD token) override;
+  HRESULT STDMETHODCALLTYPE DeleteStateBlock(DWORD token) override;
+  HRESULT STDMETHODCALLTYPE CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) override;
+  HRESULT STDMETHODCALLTYPE SetClipStatus(const D3DCLIPSTATUS8* status) override;
+  HRESULT STDMETHODCALLTYPE GetClipStatus(D3DCLIPSTATUS8* status) override;
+  HRESULT STDMETHODCALLTYPE GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+  HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+  HRESULT STDMETHODCALLTYPE GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+  HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE ValidateDevice(DWORD* passes) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DWORD id, void* info, DWORD size) override;
+  HRESULT STDMETHODCALLTYPE SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) override;
+  HRESULT STDMETHODCALLTYPE GetPaletteEntries(UINT palette, PALETTEENTRY* entries) override;
+  HRESULT STDMETHODCALLTYPE SetCurrentTexturePalette(UINT palette) override;
+  HRESULT STDMETHODCALLTYPE GetCurrentTexturePalette(UINT* palette) override;
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override;
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT start,
+                                                 UINT count) override;
+  HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data,
+                                            UINT stride) override;
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT count,
+                                                   const void* indices, D3DFORMAT indexFormat, const void* data,
+                                                   UINT stride) override;
+  HRESULT STDMETHODCALLTYPE ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle,
+                                               DWORD usage) override;
+  HRESULT STDMETHODCALLTYPE SetVertexShader(DWORD handle) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShader(DWORD* handle) override;
+  HRESULT STDMETHODCALLTYPE DeleteVertexShader(DWORD handle) override;
+  HRESULT STDMETHODCALLTYPE SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShaderConstant(DWORD reg, void* data, DWORD count) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShaderDeclaration(DWORD handle, void* data, DWORD* size) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShaderFunction(DWORD handle, void* data, DWORD* size) override;
+  HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+  HRESULT STDMETHODCALLTYPE GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
+  HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) override;
+  HRESULT STDMETHODCALLTYPE GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertex) override;
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, DWORD* handle) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShader(DWORD handle) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShader(DWORD* handle) override;
+  HRESULT STDMETHODCALLTYPE DeletePixelShader(DWORD handle) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShaderConstant(DWORD reg, void* data, DWORD count) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShaderFunction(DWORD handle, void* data, DWORD* size) override;
+  HRESULT STDMETHODCALLTYPE DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) override;
+  HRESULT STDMETHODCALLTYPE DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) override;
+  HRESULT STDMETHODCALLTYPE DeletePatch(UINT) override;
+
+  // ---- For resources and the test hooks ----
+  void MakeCurrent() { context_->Bind(); }
+  // Texture memory budget: false when `bytes` more would exceed it.
+  bool ReserveTextureMemory(UINT bytes);
+  void ReleaseTextureMemory(UINT bytes) { textureBytes_ -= bytes; }
+  void CountDefaultPool(int delta) { defaultPoolObjects_ += delta; }
+  void SetCondition(DeviceCondition condition) { condition_ = condition; }
+  UINT programsBuilt() const { return programsBuilt_; }
+  // Reads a rectangle of a GL-backed surface in its Direct3D format, rows top first.
+  void ReadSurface(Surface* surface, const RECT& rect, BYTE* out, UINT pitch);
+  void WriteSurface(Surface* surface, const RECT& rect, const BYTE* in, UINT pitch);
+
+ private:
+  Device() = default;
+  HRESULT Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
+                     const D3DPRESENT_PARAMETERS& params);
+  HRESULT CreateSwapBuffers();
+  void DestroySwapBuffers();
+  void ApplyRenderTarget();
+  bool PrepareDraw(const VertexLayout& layout);
+  Program* CurrentProgram();
+  Program* BuildProgram(GLuint vertexShader, const std::string& vertexGlsl, const FragmentKey& fragment);
+  void UploadUniforms(Program* program);
+  void ApplyFixedState();
+  void ApplySampler(int stage);
+  void RenderGamma(GLuint targetFbo, int width, int height, bool flip);
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT count, bool indexed, UINT start);
+  void Touch(UniformGroup group) { ++state_.generation[group]; }
+  VertexShader* FindShader(DWORD handle);
+
+  ULONG refs_ = 1;
+  IDirect3D8* d3d_ = nullptr;
+  D3DDEVICE_CREATION_PARAMETERS creation_{};
+  D3DPRESENT_PARAMETERS params_{};
+  std::unique_ptr<GlContext> context_;
+  DeviceCondition condition_ = DeviceCondition::kOperational;
+  bool inScene_ = false;
+
+  DeviceState state_;
+  DWORD shaderHandle_ = 0;
+  std::vector<std::unique_ptr<VertexShader>> shaders_;
+  UINT nextShaderId_ = 1;
+
+  // Bindings; each holds a device binding (Counted::Bind) on its resource.
+  IDirect3DBaseTexture8* textures_[kMaxStages] = {};
+  VertexBuffer* streams_[kMaxStreams] = {};
+  UINT strides_[kMaxStreams] = {};
+  IndexBuffer* indices_ = nullptr;
+  UINT baseVertex_ = 0;
+
+  // Swap chain: the back buffer, the implicit depth buffer and the presented image.
+  std::unique_ptr<Surface> backBuffer_, autoDepth_;
+  Surface* target_ = nullptr;
+  Surface* depth_ = nullptr;
+  GLuint drawFbo_ = 0, readFbo_ = 0, resolveFbo_ = 0, resolveTexture_ = 0;
+  GLuint frontTexture_ = 0, frontFbo_ = 0;
+  bool targetDirty_ = true;
+  bool boundTextureStale_ = true, streamsStale_ = true, indicesStale_ = true;
+
+  // Draw machinery.
+  GLuint vao_ = 0;
+  VertexLayout boundLayout_{};
+  bool layoutValid_ = false;
+  GLuint samplers_[kMaxStages] = {};
+  bool samplerDirty_[kMaxStages] = {};
+  GLuint upBuffer_ = 0, upIndexBuffer_ = 0;
+  std::unordered_map<std::string, Program> programs_;
+  std::string keyScratch_;
+  UINT programsBuilt_ = 0;
+  Program* lastProgram_ = nullptr;
+  bool fixedStateDirty_ = true;
+  bool programDirty_ = true;
+
+  // Present through the gamma ramp.
+  D3DGAMMARAMP gamma_{};
+  GLuint gammaTexture_ = 0, presentProgram_ = 0, presentVao_ = 0;
+  bool gammaDirty_ = true;
+  GLint presentFlipLocation_ = -1;
+
+  UINT textureBytes_ = 0;
+  int defaultPoolObjects_ = 0;
 };
 
 }  // namespace d3d8

@@ -1,12 +1,10 @@
 // Test double of the media services the scene objects call, for tests that run without a
-// device: pool buffers live in memory, textures and shaders are never created, the archive
-// holds nothing.
+// device: pool buffers live in memory, textures and shaders are never created.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <vector>
 
-#include "media/archive_reader.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "media/vertex_shader_loader.h"
@@ -31,6 +29,7 @@ HRESULT Create(std::vector<std::vector<T>>* table, int32_t& handle, size_t count
 }  // namespace
 
 bool FakePoolRefuses = false;
+std::vector<std::pair<DWORD, int32_t>> FakeBoundTextures;
 
 std::vector<uint8_t>* FakeVertexBuffer(int32_t handle) {
   return handle >= 0 && handle < static_cast<int32_t>(vertexBuffers.size()) ? &vertexBuffers[handle] : nullptr;
@@ -65,15 +64,9 @@ TextureRef LoadTexture(const void*, UINT, const char* name, const char*) {
   snprintf(ref.name, sizeof ref.name, "%s", name);
   return ref;
 }
-void BindTexture(DWORD, const TextureRef&) {}
+void BindTexture(DWORD stage, const TextureRef& ref) { FakeBoundTextures.push_back({stage, ref.index}); }
 
 const DWORD DeclTwoTex[] = {0};
 const DWORD DeclOneTex[] = {0};
 const DWORD DeclPosTex[] = {0};
 DWORD LoadVertexShader(IDirect3DDevice8*, MemoryArchive&, const char*, const DWORD*) { return 0; }
-
-int ExtractArchiveFile(uint8_t** data, uint32_t* size, const char*, MemoryArchive*, const char*) {
-  *data = nullptr;
-  *size = 0;
-  return 0;
-}

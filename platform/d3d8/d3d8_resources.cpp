@@ -1,0 +1,349 @@
+// Buffers, textures and surfaces: locking into system memory, uploads to GL, reference counts.
+#include "d3d8_resources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "d3d8_device.h"
+
+namespace d3d8 {
+
+// ---- Counted ----------------------------------------------------------------------------------
+
+Counted::Counted(Device* device) : device_(device) { device_->AddRef(); }
+
+Counted::~Counted() = default;
+
+ULONG Counted::ReleasePublic() {
+  if (refs_ == 0) return 0;
+  const ULONG left = --refs_;
+  if (left == 0) {
+    Device* device = device_;
+    const bool bound = binds_ > 0;
+    if (!bound) delete this;
+    device->Release();  // the device may go now that nothing holds it
+  }
+  return left;
+}
+
+void Counted::Unbind() {
+  if (binds_ > 0 && --binds_ == 0 && refs_ == 0) delete this;
+}
+
+// ---- PrivateData ------------------------------------------------------------------------------
+
+HRESULT PrivateData::Set(REFGUID guid, const void* data, DWORD size) {
+  if (!data && size) return D3DERR_INVALIDCALL;
+  Free(guid);
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  entries.emplace_back(guid, std::vector<BYTE>(bytes, bytes + size));
+  return D3D_OK;
+}
+
+HRESULT PrivateData::Get(REFGUID guid, void* data, DWORD* size) const {
+  if (!size) return D3DERR_INVALIDCALL;
+  for (const auto& [key, value] : entries) {
+    if (!IsEqualGUID(key, guid)) continue;
+    if (!data || *size < value.size()) {
+      *size = static_cast<DWORD>(value.size());
+      return data ? D3DERR_MOREDATA : D3D_OK;
+    }
+    memcpy(data, value.data(), value.size());
+    *size = static_cast<DWORD>(value.size());
+    return D3D_OK;
+  }
+  return D3DERR_NOTFOUND;
+}
+
+HRESULT PrivateData::Free(REFGUID guid) {
+  const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return IsEqualGUID(e.first, guid); });
+  if (it == entries.end()) return D3DERR_NOTFOUND;
+  entries.erase(it);
+  return D3D_OK;
+}
+
+// ---- BufferStore ------------------------------------------------------------------------------
+
+HRESULT BufferStore::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  const UINT total = static_cast<UINT>(bytes.size());
+  if (offset > total) return D3DERR_INVALIDCALL;
+  // Size 0 locks everything from the offset on.
+  const UINT length = size == 0 ? total - offset : size;
+  if (length > total - offset) return D3DERR_INVALIDCALL;
+  *data = bytes.data() + offset;
+  if (dirtyBegin == dirtyEnd) {
+    dirtyBegin = offset, dirtyEnd = offset + length;
+  } else {
+    dirtyBegin = std::min(dirtyBegin, offset), dirtyEnd = std::max(dirtyEnd, offset + length);
+  }
+  ++locks;
+  return D3D_OK;
+}
+
+HRESULT BufferStore::Unlock() {
+  if (locks == 0) return D3DERR_INVALIDCALL;
+  --locks;
+  return D3D_OK;
+}
+
+void BufferStore::Upload() {
+  if (dirtyBegin == dirtyEnd) return;
+  if (dirtyBegin == 0 && dirtyEnd == bytes.size())
+    glNamedBufferData(buffer, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);  // orphans
+  else
+    glNamedBufferSubData(buffer, dirtyBegin, dirtyEnd - dirtyBegin, bytes.data() + dirtyBegin);
+  dirtyBegin = dirtyEnd = 0;
+}
+
+namespace {
+
+void CreateStore(BufferStore* store, UINT length) {
+  store->bytes.assign(length, 0);
+  glCreateBuffers(1, &store->buffer);
+  glNamedBufferData(store->buffer, length, store->bytes.data(), GL_DYNAMIC_DRAW);
+}
+
+HRESULT NoInterface(void** object) {
+  if (object) *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT DeviceOf(Device* device, IDirect3DDevice8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  device->AddRef();
+  *out = device;
+  return D3D_OK;
+}
+
+}  // namespace
+
+// ---- Vertex and index buffers -----------------------------------------------------------------
+
+VertexBuffer::VertexBuffer(Device* device, const D3DVERTEXBUFFER_DESC& desc) : Counted(device), desc_(desc) {
+  CreateStore(&store_, desc.Size);
+  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
+}
+
+VertexBuffer::~VertexBuffer() {
+  device_->MakeCurrent();
+  glDeleteBuffers(1, &store_.buffer);
+  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
+}
+
+HRESULT VertexBuffer::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
+
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+IndexBuffer::IndexBuffer(Device* device, const D3DINDEXBUFFER_DESC& desc) : Counted(device), desc_(desc) {
+  CreateStore(&store_, desc.Size);
+  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
+}
+
+IndexBuffer::~IndexBuffer() {
+  device_->MakeCurrent();
+  glDeleteBuffers(1, &store_.buffer);
+  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
+}
+
+HRESULT IndexBuffer::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
+
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+// ---- Surfaces ---------------------------------------------------------------------------------
+
+Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, IUnknown* owner, Counted* counted)
+    : device_(device), kind_(kind), desc_(desc), format_(FindFormat(desc.Format)), owner_(owner), counted_(counted) {
+  if (kind_ == Kind::kImage) memory_.assign(static_cast<size_t>(desc.Width) * desc.Height * format_->bytesPerPixel, 0);
+}
+
+Surface::~Surface() {
+  if (image_.renderbuffer || (image_.texture && kind_ != Kind::kTextureLevel)) {
+    device_->MakeCurrent();
+    if (image_.renderbuffer) glDeleteRenderbuffers(1, &image_.renderbuffer);
+    if (image_.texture && kind_ != Kind::kTextureLevel) glDeleteTextures(1, &image_.texture);
+  }
+}
+
+HRESULT Surface::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+
+ULONG Surface::AddRef() { return owner_ ? owner_->AddRef() : counted_->AddRefPublic(); }
+
+ULONG Surface::Release() { return owner_ ? owner_->Release() : counted_->ReleasePublic(); }
+
+void Surface::Bind() {
+  if (counted_) counted_->Bind();
+}
+
+void Surface::Unbind() {
+  if (counted_) counted_->Unbind();
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
+
+HRESULT Surface::GetContainer(REFIID, void** container) {
+  if (!container) return D3DERR_INVALIDCALL;
+  IUnknown* object = texture_ ? static_cast<IUnknown*>(static_cast<IDirect3DTexture8*>(texture_))
+                              : static_cast<IUnknown*>(device_);
+  object->AddRef();
+  *container = object;
+  return D3D_OK;
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = desc_;
+  return D3D_OK;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  if (texture_) return texture_->LockRect(level_, locked, rect, flags);
+  if (locked_) return D3DERR_INVALIDCALL;
+  const UINT bpp = format_->bytesPerPixel;
+  const UINT pitch = desc_.Width * bpp;
+  RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
+  if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(desc_.Width) ||
+      r.bottom > static_cast<LONG>(desc_.Height) || r.left >= r.right || r.top >= r.bottom)
+    return D3DERR_INVALIDCALL;
+  if (kind_ == Kind::kColorTarget) {
+    // Only targets created lockable (or the back buffer with the lockable flag) can be read.
+    if (!lockable) return D3DERR_INVALIDCALL;
+    memory_.resize(static_cast<size_t>(pitch) * desc_.Height);
+    const RECT all{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
+    device_->ReadSurface(this, all, memory_.data(), pitch);
+  } else if (kind_ != Kind::kImage) {
+    return D3DERR_INVALIDCALL;
+  }
+  locked->Pitch = static_cast<INT>(pitch);
+  locked->pBits = memory_.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bpp;
+  locked_ = true;
+  readOnlyLock_ = (flags & D3DLOCK_READONLY) != 0;
+  return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+  if (texture_) return texture_->UnlockRect(level_);
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (kind_ == Kind::kColorTarget && !readOnlyLock_) {
+    const RECT all{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
+    device_->WriteSurface(this, all, memory_.data(), desc_.Width * format_->bytesPerPixel);
+  }
+  return D3D_OK;
+}
+
+OwnedSurface::OwnedSurface(Device* device, Surface::Kind kind, const D3DSURFACE_DESC& desc)
+    : Counted(device), surface(device, kind, desc, nullptr, this) {
+  if (desc.Pool == D3DPOOL_DEFAULT && kind != Surface::Kind::kImage) device_->CountDefaultPool(+1);
+}
+
+OwnedSurface::~OwnedSurface() {
+  if (surface.desc().Pool == D3DPOOL_DEFAULT && surface.kind() != Surface::Kind::kImage)
+    device_->CountDefaultPool(-1);
+}
+
+// ---- Textures ---------------------------------------------------------------------------------
+
+Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* format,
+                 D3DPOOL pool)
+    : Counted(device), format_(format), usage_(usage), pool_(pool) {
+  UINT full = 1;
+  for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
+  const UINT count = levels == 0 ? full : std::min(levels, full);
+  const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
+  glTextureStorage2D(texture_, static_cast<GLsizei>(count), format->internalFormat, static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height));
+  glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(count - 1));
+  levels_.resize(count);
+  for (UINT i = 0; i < count; ++i) {
+    Level& level = levels_[i];
+    level.width = std::max(1u, width >> i);
+    level.height = std::max(1u, height >> i);
+    const UINT size = level.width * level.height * format->bytesPerPixel;
+    bytes_ += size;
+    if (!target) level.memory.assign(size, 0);
+    D3DSURFACE_DESC desc{format->format, D3DRTYPE_SURFACE, usage, pool, size, D3DMULTISAMPLE_NONE,
+                         level.width, level.height};
+    level.surface = std::make_unique<Surface>(
+        device, target ? Surface::Kind::kColorTarget : Surface::Kind::kTextureLevel, desc,
+        static_cast<IDirect3DTexture8*>(this), this);
+    level.surface->SetTextureLevel(this, i);
+    level.surface->image().texture = texture_;
+    level.surface->image().level = static_cast<GLint>(i);
+  }
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
+}
+
+Texture::~Texture() {
+  device_->MakeCurrent();
+  levels_.clear();
+  glDeleteTextures(1, &texture_);
+  device_->ReleaseTextureMemory(bytes_);
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
+}
+
+HRESULT Texture::QueryInterface(REFIID, void** object) { return NoInterface(object); }
+HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  if (!desc || level >= levels_.size()) return D3DERR_INVALIDCALL;
+  *desc = levels_[level].surface->desc();
+  return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+  AddRef();
+  *surface = levels_[level].surface.get();
+  return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (!locked || level >= levels_.size()) return D3DERR_INVALIDCALL;
+  Level& l = levels_[level];
+  // Default-pool render targets cannot be locked in Direct3D 8.
+  if (l.memory.empty() || l.locked) return D3DERR_INVALIDCALL;
+  RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(l.width), static_cast<LONG>(l.height)};
+  if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(l.width) || r.bottom > static_cast<LONG>(l.height) ||
+      r.left >= r.right || r.top >= r.bottom)
+    return D3DERR_INVALIDCALL;
+  const UINT pitch = l.width * format_->bytesPerPixel;
+  locked->Pitch = static_cast<INT>(pitch);
+  locked->pBits = l.memory.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * format_->bytesPerPixel;
+  l.locked = true;
+  l.readOnlyLock = (flags & D3DLOCK_READONLY) != 0;
+  return D3D_OK;
+}
+
+HRESULT Texture::UnlockRect(UINT level) {
+  if (level >= levels_.size() || !levels_[level].locked) return D3DERR_INVALIDCALL;
+  levels_[level].locked = false;
+  if (!levels_[level].readOnlyLock) UploadLevel(level);
+  return D3D_OK;
+}
+
+void Texture::UploadLevel(UINT level) {
+  Level& l = levels_[level];
+  if (l.memory.empty()) return;
+  device_->MakeCurrent();
+  glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                      static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
+}
+
+}  // namespace d3d8
