@@ -14,9 +14,10 @@
 #include "d3d8_gl_util.h"
 #include "d3d8_object.h"
 
-// The window layer's SDL window behind a window handle (platform/win32). Weak, so that the
-// device library links into programs and tests that have no window layer: those run headless.
-struct SDL_Window;
+#include "win32_window_sdl.h"
+
+// Weak, so that the device library links into programs and tests without the window layer:
+// those run headless.
 SDL_Window* Win32GetSdlWindow(HWND window) __attribute__((weak));
 
 namespace d3d8 {
@@ -65,6 +66,12 @@ constexpr const char* kPresentFragment =
 
 Surface* AsSurface(IDirect3DSurface8* surface) { return static_cast<Surface*>(surface); }
 
+// BRENNMOOR_D3D8_LOSE_AT_PRESENT=N: the N-th Present loses the device (see d3d8_test_hooks.h).
+UINT LoseAtPresent() {
+  const char* text = getenv("BRENNMOOR_D3D8_LOSE_AT_PRESENT");
+  return text ? static_cast<UINT>(strtoul(text, nullptr, 10)) : 0;
+}
+
 }  // namespace
 
 // ---- Creation and lifetime --------------------------------------------------------------------
@@ -86,6 +93,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
                            const D3DPRESENT_PARAMETERS& params) {
   d3d_ = d3d;
   d3d_->AddRef();
+  loseAtPresent_ = LoseAtPresent();
   creation_ = {adapter, D3DDEVTYPE_HAL, focusWindow, behaviorFlags};
   params_ = params;
   HWND window = params_.hDeviceWindow ? params_.hDeviceWindow : focusWindow;
@@ -266,6 +274,10 @@ bool Device::ReserveTextureMemory(UINT bytes) {
 // ---- Device queries ---------------------------------------------------------------------------
 
 HRESULT Device::TestCooperativeLevel() {
+  // A loss from the environment lifts after ten polls, as a desktop switch would.
+  constexpr UINT kPollsWhileLost = 10;
+  if (condition_ == DeviceCondition::kLost && lostByEnvironment_ && ++lostPolls_ >= kPollsWhileLost)
+    condition_ = DeviceCondition::kNotReset;
   switch (condition_) {
     case DeviceCondition::kLost: return D3DERR_DEVICELOST;
     case DeviceCondition::kNotReset: return D3DERR_DEVICENOTRESET;
@@ -414,6 +426,11 @@ void Device::RenderGamma(GLuint targetFbo, int width, int height, bool flip) {
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   if (condition_ != DeviceCondition::kOperational) return D3DERR_DEVICELOST;
+  if (++presents_ == loseAtPresent_) {
+    condition_ = DeviceCondition::kLost;
+    lostByEnvironment_ = true;
+    return D3DERR_DEVICELOST;
+  }
   context_->Bind();
   int width = 0, height = 0;
   if (context_->WindowSize(&width, &height)) {

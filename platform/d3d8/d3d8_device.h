@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,8 @@ struct Program {
 struct VertexShader {
   VertexLayout layout;
   std::vector<DWORD> declaration, function;
+  // Constants the declaration loads (D3DVSD_CONST): register, then four floats each.
+  std::vector<std::pair<UINT, std::array<float, 4>>> constants;
   GLuint shader = 0;  // compiled vertex stage; 0 for a declaration-only (fixed-function) shader
   UINT id = 0;
 };
@@ -198,6 +201,8 @@ class Device final : public IDirect3DDevice8 {
   D3DPRESENT_PARAMETERS params_{};
   std::unique_ptr<GlContext> context_;
   DeviceCondition condition_ = DeviceCondition::kOperational;
+  UINT presents_ = 0, loseAtPresent_ = 0, lostPolls_ = 0;
+  bool lostByEnvironment_ = false;
   bool inScene_ = false;
 
   DeviceState state_;

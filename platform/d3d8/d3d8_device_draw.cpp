@@ -146,7 +146,24 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
   auto shader = std::make_unique<VertexShader>();
   if (!LayoutFromDeclaration(declaration, kMaxTokens, &shader->layout)) return D3DERR_INVALIDCALL;
   size_t n = 0;
-  while (declaration[n] != D3DVSD_END()) ++n;  // bounded: the layout parse found the end
+  while (declaration[n] != D3DVSD_END()) {  // bounded: the layout parse found the end
+    const DWORD token = declaration[n];
+    const DWORD type = (token & D3DVSD_TOKENTYPEMASK) >> D3DVSD_TOKENTYPESHIFT;
+    if (type == D3DVSD_TOKEN_CONSTMEM) {
+      const UINT count = (token & D3DVSD_CONSTCOUNTMASK) >> D3DVSD_CONSTCOUNTSHIFT;
+      const UINT address = token & D3DVSD_CONSTADDRESSMASK;
+      if (address + count > kShaderConstants) return D3DERR_INVALIDCALL;
+      for (UINT c = 0; c < count; ++c) {
+        std::array<float, 4> value;
+        memcpy(value.data(), &declaration[n + 1 + 4 * c], sizeof value);
+        shader->constants.emplace_back(address + c, value);
+      }
+      n += 4 * count;
+    } else if (type == D3DVSD_TOKEN_EXT) {
+      n += (token & D3DVSD_EXTCOUNTMASK) >> D3DVSD_EXTCOUNTSHIFT;
+    }
+    ++n;
+  }
   shader->declaration.assign(declaration, declaration + n + 1);
   if (function) {
     const VertexShaderTranslation translated = TranslateVertexShader(declaration, function, kMaxTokens);
@@ -168,7 +185,13 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
 }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
-  if (IsShaderHandle(handle) && !FindShader(handle)) return D3DERR_INVALIDCALL;
+  VertexShader* shader = FindShader(handle);
+  if (IsShaderHandle(handle) && !shader) return D3DERR_INVALIDCALL;
+  // Direct3D 8 loads the declaration's constants each time the shader is set.
+  if (shader && !shader->constants.empty()) {
+    for (const auto& [reg, value] : shader->constants) memcpy(&state_.vertexConstants[reg * 4], value.data(), sizeof value);
+    Touch(kVertexConstants);
+  }
   if (handle != shaderHandle_) {
     shaderHandle_ = handle;
     programDirty_ = true;

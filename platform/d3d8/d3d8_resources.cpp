@@ -14,6 +14,13 @@ Counted::Counted(Device* device) : device_(device) { device_->AddRef(); }
 
 Counted::~Counted() = default;
 
+ULONG Counted::AddRefPublic() {
+  // Handed out again while only the device's bindings kept it (GetTexture, GetStreamSource):
+  // it holds its device again like any other resource the program holds.
+  if (refs_ == 0) device_->AddRef();
+  return ++refs_;
+}
+
 ULONG Counted::ReleasePublic() {
   if (refs_ == 0) return 0;
   const ULONG left = --refs_;

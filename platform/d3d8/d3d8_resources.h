@@ -21,7 +21,7 @@ class Device;
 
 class Counted {
  public:
-  ULONG AddRefPublic() { return ++refs_; }
+  ULONG AddRefPublic();
   ULONG ReleasePublic();
   // Bindings of the device (stream sources, textures, render targets): no public count.
   void Bind() { ++binds_; }

@@ -2,6 +2,8 @@
 // and device loss, reference counts, render targets and the texture memory budget.
 #include <d3d8.h>
 
+#include <cstdlib>
+
 #include "d3d8_test_device.h"
 #include "d3d8_test_hooks.h"
 
@@ -36,6 +38,229 @@ TEST(HeadlessDevice, RefusesInvalidCreation) {
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), D3DERR_INVALIDCALL);
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, nullptr, &device), D3DERR_INVALIDCALL);
   EXPECT_EQ(d3d->Release(), 0u);
+}
+
+// A managed texture with one opaque colour, drawn over the whole back buffer.
+IDirect3DTexture8* SolidTexture(IDirect3DDevice8* device, DWORD colour, D3DPOOL pool = D3DPOOL_MANAGED) {
+  IDirect3DTexture8* texture = nullptr;
+  if (FAILED(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, pool, &texture))) return nullptr;
+  D3DLOCKED_RECT lr;
+  texture->LockRect(0, &lr, nullptr, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colour;
+  texture->UnlockRect(0);
+  return texture;
+}
+
+void DrawTextured(HeadlessDevice& d, IDirect3DBaseTexture8* texture) {
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetTexture(0, texture);
+  d.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  DrawScreenQuad(d.device, 0, 0, static_cast<float>(d.width), static_cast<float>(d.height), 0xFFFFFFFF);
+  d.device->SetTexture(0, nullptr);
+}
+
+TEST(Reset, KeepsManagedResourcesAndRefusesWhileADefaultPoolOneLives) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  IDirect3DTexture8* managed = SolidTexture(d.device, 0xFF2040A0);
+  IDirect3DTexture8* target = nullptr;
+  ASSERT_EQ(d.device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+            D3D_OK);
+  IDirect3DSurface8* depth = nullptr;
+  ASSERT_EQ(d.device->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+  d.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DPRESENT_PARAMETERS pp = HeadlessDevice::Params(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(d.device->Reset(&pp), D3DERR_DEVICELOST);
+  target->Release();
+  EXPECT_EQ(d.device->Reset(&pp), D3DERR_DEVICELOST);  // the depth surface is default pool too
+  depth->Release();
+  ASSERT_EQ(d.device->Reset(&pp), D3D_OK);
+  // Reset returns every state to its default and the managed texture still draws.
+  DWORD cull = 0;
+  d.device->GetRenderState(D3DRS_CULLMODE, &cull);
+  EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
+  DrawTextured(d, managed);
+  EXPECT_EQ(d.Pixel(3, 3), 0x2040A0u);
+  managed->Release();
+}
+
+TEST(DeviceLoss, TestHooksWalkTheLostAndNotResetStates) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  EXPECT_EQ(d.device->TestCooperativeLevel(), D3D_OK);
+  Direct3D8TestLoseDevice(d.device);
+  EXPECT_EQ(d.device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0), D3D_OK);  // quietly does nothing
+  Direct3D8TestAllowReset(d.device);
+  EXPECT_EQ(d.device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  D3DPRESENT_PARAMETERS pp = HeadlessDevice::Params(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE);
+  ASSERT_EQ(d.device->Reset(&pp), D3D_OK);
+  EXPECT_EQ(d.device->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(DeviceLoss, TheEnvironmentLosesADeviceAtTheNamedPresent) {
+  setenv("BRENNMOOR_D3D8_LOSE_AT_PRESENT", "2", 1);
+  HeadlessDevice d(8, 8);
+  unsetenv("BRENNMOOR_D3D8_LOSE_AT_PRESENT");
+  ASSERT_NE(d.device, nullptr);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  int polls = 0;
+  while (d.device->TestCooperativeLevel() == D3DERR_DEVICELOST && polls < 100) ++polls;
+  EXPECT_EQ(polls, 9);
+  EXPECT_EQ(d.device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  D3DPRESENT_PARAMETERS pp = HeadlessDevice::Params(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(d.device->Reset(&pp), D3D_OK);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(ReferenceCounts, ResourcesHoldTheDeviceAndBindingsKeepResourcesAlive) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  IDirect3DTexture8* texture = SolidTexture(d.device, 0xFF00FF00);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(d.device->AddRef(), 3u);  // the program's, the texture's and this one
+  d.device->Release();
+  IDirect3DSurface8* level = nullptr;
+  ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+  EXPECT_EQ(texture->AddRef(), 3u);  // a level counts on its texture
+  texture->Release();
+  level->Release();
+  // Bound to a stage, the texture outlives the program's last reference.
+  d.device->SetTexture(0, texture);
+  EXPECT_EQ(texture->Release(), 0u);
+  IDirect3DBaseTexture8* bound = nullptr;
+  d.device->GetTexture(0, &bound);
+  EXPECT_EQ(bound, texture);
+  bound->Release();
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  DrawScreenQuad(d.device, 0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(d.Pixel(2, 2), 0x00FF00u);
+  IDirect3DSurface8* back = nullptr;
+  d.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(back->Release(), 1u);  // the back buffer counts on the device
+}
+
+TEST(RenderTargets, ATargetDrawnBackAsATextureIsUpright) {
+  HeadlessDevice d(16, 16);
+  ASSERT_NE(d.device, nullptr);
+  IDirect3DTexture8* target = nullptr;
+  ASSERT_EQ(d.device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+            D3D_OK);
+  IDirect3DSurface8 *level = nullptr, *back = nullptr, *depth = nullptr;
+  target->GetSurfaceLevel(0, &level);
+  d.device->GetRenderTarget(&back);
+  d.device->GetDepthStencilSurface(&depth);
+  ASSERT_EQ(d.device->SetRenderTarget(level, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(target->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);  // default-pool targets do not lock
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0);
+  DrawScreenQuad(d.device, 0, 0, 16, 4, 0xFFFF0000);  // a red band along the top
+  EXPECT_EQ(d.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.f, 0), D3DERR_INVALIDCALL);  // no depth bound
+  ASSERT_EQ(d.device->SetRenderTarget(back, depth), D3D_OK);
+  D3DVIEWPORT8 vp;
+  d.device->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 16u);
+  DrawTextured(d, target);
+  EXPECT_EQ(d.Pixel(8, 1), 0xFF0000u);
+  EXPECT_EQ(d.Pixel(8, 14), 0x00FF00u);
+  level->Release();
+  back->Release();
+  depth->Release();
+  target->Release();
+}
+
+TEST(ReadBack, CopyRectsMovesPixelsBetweenTheBackBufferImagesAndTextures) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233, 1.f, 0);
+  D3DRECT corner{0, 0, 2, 2};
+  d.device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFAABBCC, 1.f, 0);
+  IDirect3DSurface8 *back = nullptr, *image = nullptr;
+  d.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+  ASSERT_EQ(d.device->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+  ASSERT_EQ(d.device->CopyRects(back, nullptr, 0, image, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const DWORD*>(lr.pBits)[0] & 0xFFFFFF, 0xAABBCCu);
+  EXPECT_EQ(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + 7 * lr.Pitch)[7] & 0xFFFFFF,
+            0x112233u);
+  image->UnlockRect();
+  // A rectangle of the image into a texture level, then drawn.
+  IDirect3DTexture8* texture = nullptr;
+  d.device->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture);
+  IDirect3DSurface8* level = nullptr;
+  texture->GetSurfaceLevel(0, &level);
+  const RECT source{0, 0, 2, 2};
+  const POINT to{6, 6};
+  ASSERT_EQ(d.device->CopyRects(image, &source, 1, level, &to), D3D_OK);
+  const RECT outside{0, 0, 9, 2};
+  EXPECT_EQ(d.device->CopyRects(image, &outside, 1, level, &to), D3DERR_INVALIDCALL);
+  DrawTextured(d, texture);
+  EXPECT_EQ(d.Pixel(7, 7), 0xAABBCCu);
+  EXPECT_EQ(d.Pixel(0, 0), 0u);
+  level->Release();
+  texture->Release();
+  image->Release();
+  back->Release();
+}
+
+TEST(Present, AppliesTheGammaRampToTheFrontBufferOnly) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<WORD>((255 - i) * 257);  // inverted
+    ramp.green[i] = static_cast<WORD>(i * 257);        // identity
+    ramp.blue[i] = static_cast<WORD>((i / 2) * 257);   // halved
+  }
+  d.device->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+  D3DGAMMARAMP back;
+  d.device->GetGammaRamp(&back);
+  EXPECT_EQ(back.red[0], 0xFFFF);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF4080C0, 1.f, 0);
+  ASSERT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  IDirect3DSurface8* front = nullptr;
+  ASSERT_EQ(d.device->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &front), D3D_OK);
+  ASSERT_EQ(d.device->GetFrontBuffer(front), D3D_OK);
+  D3DLOCKED_RECT lr;
+  front->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+  EXPECT_EQ(static_cast<const DWORD*>(lr.pBits)[9], 0xFFBF8060u);
+  front->UnlockRect();
+  front->Release();
+  EXPECT_EQ(d.Pixel(1, 1), 0x4080C0u);  // the back buffer is untouched
+}
+
+TEST(TextureMemory, TheBudgetFromTheEnvironmentRefusesWithOutOfVideoMemory) {
+  setenv("BRENNMOOR_D3D8_TEXTURE_MEMORY", "1M", 1);
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  EXPECT_EQ(d.device->GetAvailableTextureMem(), 1u << 20);
+  IDirect3DTexture8 *big = nullptr, *small = nullptr;
+  // 512 x 512 x 4 bytes with its chain is more than a MiB.
+  EXPECT_EQ(d.device->CreateTexture(512, 512, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &big), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(big, nullptr);
+  ASSERT_EQ(d.device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &small), D3D_OK);
+  EXPECT_EQ(d.device->GetAvailableTextureMem(), (1u << 20) - 256 * 256 * 4);
+  small->Release();
+  EXPECT_EQ(d.device->GetAvailableTextureMem(), 1u << 20);
+  unsetenv("BRENNMOOR_D3D8_TEXTURE_MEMORY");
+}
+
+TEST(Multisampling, FourSamplesResolveOnReadBack) {
+  HeadlessDevice d(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+  DrawScreenQuad(d.device, 0, 0, 4, 8, 0xFFFFFFFF);
+  EXPECT_EQ(d.Pixel(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(d.Pixel(6, 1), 0u);
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
 }  // namespace

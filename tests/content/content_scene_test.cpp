@@ -1,0 +1,269 @@
+// The shape of the valley as the data files give it: camera paths clear of the ground, the
+// trees and the models; objects standing on the ground; the waterfall, pool and river where
+// the spray and the sound effects are placed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "media_tree.h"
+#include "scene/camera_tracks.h"
+#include "scene/terrain.h"
+
+namespace {
+
+struct Scene {
+  Terrain terrain;
+  TrackSet tracks;
+  std::vector<MapModel> models;
+  std::vector<MapObjectRecord> objects;
+  struct Tree {
+    float x, y, z, size;
+    int type;
+  };
+  std::vector<Tree> trees;
+  bool ok = false;
+};
+
+const Scene& Valley() {
+  static Scene* s = [] {
+    auto* scene = new Scene;
+    std::vector<uint8_t> bytes;
+    bool ok = ReadMedia("media453/Data/Land.eld", bytes);
+    ReadTerrain(&scene->terrain, bytes.data(), static_cast<DWORD>(bytes.size()));
+    ok = ok && ReadMedia("media453/Data/Cam_Tracks.evd", bytes);
+    InitTrackSet(&scene->tracks);
+    LoadTracks(&scene->tracks, bytes.data(), static_cast<DWORD>(bytes.size()));
+    ok = ok && ReadMap(scene->models, scene->objects);
+    ok = ok && ReadMedia("media453/Data/Billboard.ebl", bytes);
+    Reader r{bytes};
+    const int n = r.I32();
+    for (int i = 0; i < n && r.ok; ++i) {
+      Scene::Tree t;
+      t.x = r.F32(); t.y = r.F32(); t.z = r.F32(); t.size = r.F32(); t.type = r.I32();
+      scene->trees.push_back(t);
+    }
+    scene->ok = ok && r.ok && r.at == bytes.size();
+    return scene;
+  }();
+  return *s;
+}
+
+// Height of the drawn ground: the triangles as the terrain splits its cells (by the parity of
+// column + row), through the points' real positions.
+bool GroundAt(const Terrain& t, float x, float z, float& y) {
+  auto p = [&](int c, int r) { const TerrainPoint& q = t.points[c + r * t.nx]; return Vec3{q.x, q.y, q.z}; };
+  for (int r = 0; r + 1 < t.nz; ++r) {
+    for (int c = 0; c + 1 < t.nx; ++c) {
+      Vec3 tri[2][3];
+      if ((c + r) % 2 == 0) {
+        tri[0][0] = p(c, r); tri[0][1] = p(c + 1, r); tri[0][2] = p(c + 1, r + 1);
+        tri[1][0] = p(c, r + 1); tri[1][1] = p(c, r); tri[1][2] = p(c + 1, r + 1);
+      } else {
+        tri[0][0] = p(c, r + 1); tri[0][1] = p(c, r); tri[0][2] = p(c + 1, r);
+        tri[1][0] = p(c, r + 1); tri[1][1] = p(c + 1, r); tri[1][2] = p(c + 1, r + 1);
+      }
+      for (auto& q : tri) {
+        const float d = (q[1].z - q[2].z) * (q[0].x - q[2].x) + (q[2].x - q[1].x) * (q[0].z - q[2].z);
+        if (std::fabs(d) < 1e-9f) continue;
+        const float a = ((q[1].z - q[2].z) * (x - q[2].x) + (q[2].x - q[1].x) * (z - q[2].z)) / d;
+        const float b = ((q[2].z - q[0].z) * (x - q[2].x) + (q[0].x - q[2].x) * (z - q[2].z)) / d;
+        if (a < -1e-4f || b < -1e-4f || a + b > 1 + 1e-4f) continue;
+        y = a * q[0].y + b * q[1].y + (1 - a - b) * q[2].y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Where the camera can be: along every camera track, and at the stations of the watch and
+// creature tracks.
+std::vector<Vec3> CameraPositions(const TrackSet& set) {
+  std::vector<Vec3> out;
+  for (int k = 0; k < set.trackCount; ++k) {
+    const CameraTrack& t = set.tracks[k];
+    for (int s = 0; s < t.segmentCount; ++s) {
+      if (t.points[3 * s].hasTarget && (t.watch || t.noCameraShot)) out.push_back(t.points[3 * s].target);
+      if (t.watch || t.noCameraShot) continue;
+      const BezierSegment seg = TrackSegment(t, s);
+      for (int j = 0; j <= kTrackSamples; ++j) out.push_back(EvalBezier(1.0f - static_cast<float>(j) / kTrackSamples, seg));
+    }
+  }
+  return out;
+}
+
+float Distance2D(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
+
+}  // namespace
+
+TEST(ContentScene, TracksHaveTheShapeTheDirectorExpects) {
+  const Scene& s = Valley();
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(s.tracks.trackCount, 33);
+  int watch = 0;
+  for (int k = 0; k < s.tracks.trackCount; ++k) {
+    const CameraTrack& t = s.tracks.tracks[k];
+    const bool creature = k == 0 || k == 2 || k == 4 || k == 5 || k == 6 || k == 7 || k == 32;
+    EXPECT_EQ(t.noCameraShot, creature) << k;
+    EXPECT_GE(t.pointCount, 4) << k;
+    EXPECT_EQ((t.pointCount - 1) % 3, 0) << k;
+    watch += t.watch;
+    // Creature and watch shots stand at the target of each segment's start point.
+    if (t.watch || (creature && k != 7)) {
+      for (int seg = 0; seg < t.segmentCount; ++seg) EXPECT_TRUE(t.points[3 * seg].hasTarget) << k << " " << seg;
+    }
+  }
+  EXPECT_EQ(watch, 2);
+}
+
+TEST(ContentScene, CameraKeepsAboveTheGroundAndInsideIt) {
+  const Scene& s = Valley();
+  ASSERT_TRUE(s.ok);
+  const float halfX = s.terrain.sizeX / 2, halfZ = s.terrain.sizeZ / 2;
+  size_t checked = 0;
+  for (const Vec3& p : CameraPositions(s.tracks)) {
+    EXPECT_LE(std::fabs(p.x), halfX) << p.x << " " << p.z;
+    EXPECT_LE(std::fabs(p.z), halfZ) << p.x << " " << p.z;
+    EXPECT_GE(p.y, HeightAt(s.terrain, p.x, p.z, 0) + 1.5f) << p.x << " " << p.y << " " << p.z;
+    float g;
+    if (GroundAt(s.terrain, p.x, p.z, g)) {
+      EXPECT_GE(p.y, g + 1.5f) << p.x << " " << p.y << " " << p.z;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 3000u);
+}
+
+TEST(ContentScene, CameraNeverPassesThroughBigTreesOrModels) {
+  const Scene& s = Valley();
+  ASSERT_TRUE(s.ok);
+  const std::vector<Vec3> camera = CameraPositions(s.tracks);
+  int big = 0;
+  for (const Scene::Tree& t : s.trees) {
+    if (t.type < 3 || t.type > 5) continue;
+    ++big;
+    // The picture spans 2 size across, 1.5 size below the anchor to 0.5 size above.
+    for (const Vec3& p : camera) {
+      const bool level = p.y > t.y - 1.5f * t.size && p.y < t.y + 0.5f * t.size;
+      ASSERT_FALSE(level && Distance2D(p.x, p.z, t.x, t.z) < t.size * 0.8f)
+          << "tree at " << t.x << " " << t.z << " camera " << p.x << " " << p.y << " " << p.z;
+    }
+  }
+  EXPECT_GE(big, 40);
+  for (const MapObjectRecord& o : s.objects) {
+    if (o.track >= 0) continue;
+    std::vector<uint8_t> bytes;
+    EmdShape shape;
+    ASSERT_TRUE(ReadMedia("media453/Models/" + s.models[static_cast<size_t>(o.model)].emd, bytes) && ReadEmd(bytes, shape));
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const auto& mesh : shape.positions) {
+      for (size_t i = 0; i < mesh.size(); ++i) {
+        lo[i % 3] = std::min(lo[i % 3], mesh[i]);
+        hi[i % 3] = std::max(hi[i % 3], mesh[i]);
+      }
+    }
+    // Scaled to its size in height, the box centred on the position; turned about y, so the
+    // test uses the circle around the box.
+    const float k = o.size / (hi[1] - lo[1]);
+    const float radius = 0.5f * k * std::hypot(hi[0] - lo[0], hi[2] - lo[2]);
+    for (const Vec3& p : camera) {
+      const bool level = std::fabs(p.y - o.y) < o.size / 2 + 0.2f;
+      ASSERT_FALSE(level && Distance2D(p.x, p.z, o.x, o.z) < radius + 0.2f)
+          << s.models[static_cast<size_t>(o.model)].emd << " camera " << p.x << " " << p.y << " " << p.z;
+    }
+  }
+}
+
+TEST(ContentScene, StaticObjectsStandOnTheGround) {
+  const Scene& s = Valley();
+  ASSERT_TRUE(s.ok);
+  int statics = 0, creatures = 0, filmable = 0;
+  for (const MapObjectRecord& o : s.objects) {
+    if (o.track >= 0) {
+      ++creatures;
+      filmable += o.filmable == 1;
+      continue;
+    }
+    ++statics;
+    float g = 0;
+    ASSERT_TRUE(GroundAt(s.terrain, o.x, o.z, g));
+    EXPECT_NEAR(o.y - o.size / 2, g, 0.3f) << s.models[static_cast<size_t>(o.model)].emd;
+  }
+  EXPECT_EQ(statics, 20);
+  EXPECT_EQ(creatures, 19);
+  EXPECT_EQ(filmable, 3);
+  for (const Scene::Tree& t : s.trees) {
+    float g = 0;
+    ASSERT_TRUE(GroundAt(s.terrain, t.x, t.z, g));
+    // The anchor sits 1.5 size above the picture's bottom edge, the trunk's foot a little higher.
+    const float foot = t.y - 1.5f * t.size;
+    EXPECT_LT(foot, g) << t.x << " " << t.z;
+    EXPECT_GT(foot + 0.2f * t.size, g) << t.x << " " << t.z;
+    EXPECT_GT(g, 0.0f) << "tree in the water at " << t.x << " " << t.z;
+  }
+}
+
+TEST(ContentScene, WaterfallPoolAndRiverMeetTheSprayAndSounds) {
+  const Scene& s = Valley();
+  ASSERT_TRUE(s.ok);
+  float g = 0;
+  // The spray starts on the lip at (33, 28, z -7 .. -2): ground just under it, falling away west.
+  for (float z = -7; z <= -2; z += 1) {
+    ASSERT_TRUE(GroundAt(s.terrain, 33.0f, z, g));
+    EXPECT_NEAR(g, 27.6f, 0.8f) << z;
+    // Each particle runs down x = 33 - s, y = 28 - s^2: nothing of the cliff stands in its way.
+    for (float t = 0.5f; t * t < 28.0f; t += 0.25f) {
+      ASSERT_TRUE(GroundAt(s.terrain, 33.0f - t, z, g));
+      EXPECT_LT(g, 28.0f - t * t + 0.3f) << "s " << t << " z " << z;
+    }
+  }
+  // Pool at (28, 0, -4) and the river along z = -3 carry water: ground below the surface.
+  for (const Vec3& p : {Vec3{28, 0, -4}, Vec3{-10, 0, -3}, Vec3{-33, 0, -3}, Vec3{31.1f, 1.25f, -2.58f}}) {
+    ASSERT_TRUE(GroundAt(s.terrain, p.x, p.z, g));
+    EXPECT_LT(g, 0.0f) << p.x << " " << p.z;
+  }
+  // The river's strips cover those points: each lies within the half width of a strip's curve.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadMedia("media453/Data/Road.erd", bytes));
+  Reader r{bytes};
+  const int strips = r.I32();
+  struct Sample {
+    Vec3 p;
+    float w;
+  };
+  std::vector<Sample> samples;
+  for (int k = 0; k < strips && r.ok; ++k) {
+    const int n = r.U16();
+    r.U16();
+    r.Str();
+    r.F32();
+    r.I32();
+    std::vector<Vec3> pts;
+    std::vector<float> widths;
+    for (int i = 0; i < n && r.ok; ++i) {
+      const float x = r.F32(), y = r.F32(), z = r.F32();
+      pts.push_back({x, y, z});
+      widths.push_back(r.F32());
+    }
+    for (int seg = 0; 3 * seg + 3 < n; ++seg) {
+      const BezierSegment b{pts[3 * seg], pts[3 * seg + 1], pts[3 * seg + 2], pts[3 * seg + 3]};
+      for (int j = 0; j <= 50; ++j) {
+        const float q = static_cast<float>(j) / 50;
+        samples.push_back({EvalBezier(1 - q, b), widths[3 * seg] + q * (widths[3 * seg + 3] - widths[3 * seg])});
+      }
+    }
+  }
+  for (const Vec3& p : {Vec3{28, 0, -4}, Vec3{-10, 0, -3}, Vec3{-33, 0, -3}}) {
+    bool covered = false;
+    for (const Sample& q : samples) covered |= q.p.y < 1.0f && Distance2D(p.x, p.z, q.p.x, q.p.z) < q.w;
+    EXPECT_TRUE(covered) << p.x;
+  }
+  // Birds sing in forests: big trees stand near each of their places.
+  for (const Vec3& p : {Vec3{-5.29f, 3.5f, -74.21f}, Vec3{-29.89f, 9, 58.39f}, Vec3{-48.45f, 6.15f, -50.41f}}) {
+    int near = 0;
+    for (const Scene::Tree& t : s.trees) near += t.type >= 3 && t.type <= 5 && Distance2D(p.x, p.z, t.x, t.z) < 20;
+    EXPECT_GE(near, 5) << p.x << " " << p.z;
+  }
+}

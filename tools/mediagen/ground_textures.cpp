@@ -1,0 +1,199 @@
+// Ground pictures. Each is built from period-wrapped noise so it tiles without a seam; the
+// colours sit close in brightness so the splatting blends read as one ground.
+#include "ground_textures.h"
+
+#include <cmath>
+#include <functional>
+
+#include "paint.h"
+#include "random.h"
+
+namespace {
+
+using Shader = std::function<Rgba(float, float)>;  // u, v in [0, 1)
+
+Rgba Lerp3(Rgba a, Rgba b, float t) { return Mix(a, b, Clamp01(t)); }
+
+uint32_t Hash(int x, int y, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  return h ^ (h >> 15);
+}
+
+// Grass: patches of tone at two scales plus fine blade streaks.
+Rgba Grass(float u, float v, Rgba dark, Rgba light, uint32_t seed) {
+  const float big = Fbm2(u * 4, v * 4, 4, 4, 0.55f, seed);
+  const float fine = Fbm2(u * 64, v * 16, 64, 16, 2, 0.5f, seed + 3);  // blades run one way
+  const float cross = Fbm2(u * 20, v * 80, 20, 80, 2, 0.5f, seed + 5);
+  Rgba c = Lerp3(dark, light, 0.5f + 0.6f * big + 0.25f * fine + 0.15f * cross);
+  const float straw = Smoothstep(0.45f, 0.75f, Fbm2(u * 32, v * 32, 32, 2, 0.5f, seed + 9));
+  return Mix(c, Rgba{0.55f, 0.52f, 0.28f, 1}, straw * 0.35f);
+}
+
+Rgba Stones(float u, float v, int period, uint32_t seed, Rgba mortar, Rgba stone, float spread) {
+  float f1, f2;
+  uint32_t id;
+  Cells(u * static_cast<float>(period), v * static_cast<float>(period), period, seed, f1, f2, &id);
+  // A rounded pebble around each feature point, its size varying per cell; mortar between.
+  const float radius = 0.32f + 0.22f * static_cast<float>((id >> 3) % 100) / 100.0f;
+  const float inside = Smoothstep(radius, radius - 0.06f, f1) * Smoothstep(0.0f, 0.08f, f2 - f1);
+  const float tone = static_cast<float>(id % 1000) / 1000.0f;
+  Rgba s = Shade(stone, 1.0f - spread * 0.5f + spread * tone);
+  s = Shade(s, 0.7f + 0.45f * std::sqrt(Clamp01(1.0f - f1 / radius)));  // rounded tops catch light
+  return Mix(Shade(mortar, 0.9f), s, inside);
+}
+
+Rgba Rock(float u, float v, uint32_t seed, Rgba base) {
+  const float n = Fbm2(u * 6, v * 6, 6, 6, 0.55f, seed);
+  const float cracks = std::fabs(Fbm2(u * 10, v * 10, 10, 3, 0.5f, seed + 1));
+  Rgba c = Shade(base, 0.85f + 0.45f * n);
+  return Shade(c, 0.9f + 0.1f * Smoothstep(0.0f, 0.3f, cracks));
+}
+
+Shader Pick(const std::string& name) {
+  const Rgba grassDark{0.20f, 0.33f, 0.10f, 1}, grassLight{0.42f, 0.55f, 0.20f, 1};
+  if (name == "grass_green.jpg") return [=](float u, float v) { return Grass(u, v, grassDark, grassLight, 11); };
+  if (name == "grass_lush.jpg")
+    return [](float u, float v) { return Grass(u, v, {0.13f, 0.29f, 0.07f, 1}, {0.32f, 0.50f, 0.14f, 1}, 12); };
+  if (name == "grass_dry.jpg")
+    return [](float u, float v) { return Grass(u, v, {0.36f, 0.38f, 0.16f, 1}, {0.60f, 0.56f, 0.30f, 1}, 13); };
+  if (name == "meadow_flowers.jpg") {
+    return [=](float u, float v) {
+      Rgba c = Grass(u, v, grassDark, grassLight, 14);
+      const int cells = 48;
+      const float x = u * cells, y = v * cells;
+      const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+      const uint32_t h = Hash(cx % cells, cy % cells, 99);
+      if (h % 5 < 2) {
+        const float fx = x - static_cast<float>(cx) - (0.3f + 0.4f * static_cast<float>((h >> 8) & 255) / 255.0f);
+        const float fy = y - static_cast<float>(cy) - (0.3f + 0.4f * static_cast<float>((h >> 16) & 255) / 255.0f);
+        const float d = std::sqrt(fx * fx + fy * fy);
+        const Rgba petals[4] = {{0.95f, 0.93f, 0.85f, 1}, {0.95f, 0.82f, 0.20f, 1}, {0.62f, 0.42f, 0.80f, 1}, {0.90f, 0.35f, 0.30f, 1}};
+        c = Mix(c, petals[(h >> 24) % 4], Smoothstep(0.2f, 0.1f, d));
+      }
+      return c;
+    };
+  }
+  if (name == "dirt.jpg") {
+    return [](float u, float v) {
+      const float n = Fbm2(u * 8, v * 8, 8, 5, 0.55f, 21);
+      Rgba c = Lerp3({0.30f, 0.22f, 0.14f, 1}, {0.50f, 0.40f, 0.27f, 1}, 0.5f + 0.8f * n);
+      Rgba s = Stones(u, v, 24, 22, c, {0.52f, 0.48f, 0.42f, 1}, 0.5f);
+      return Mix(c, s, Smoothstep(0.25f, 0.45f, Fbm2(u * 12, v * 12, 12, 2, 0.5f, 23)));
+    };
+  }
+  if (name == "forest_floor.jpg") {
+    return [](float u, float v) {
+      const float n = Fbm2(u * 8, v * 8, 8, 5, 0.55f, 31);
+      Rgba c = Lerp3({0.16f, 0.14f, 0.07f, 1}, {0.34f, 0.28f, 0.14f, 1}, 0.5f + 0.8f * n);
+      float f1, f2;
+      uint32_t id;
+      Cells(u * 40, v * 40, 40, 32, f1, f2, &id);
+      const Rgba leaf = (id % 3 == 0) ? Rgba{0.45f, 0.28f, 0.10f, 1} : Rgba{0.30f, 0.22f, 0.10f, 1};
+      c = Mix(c, leaf, Smoothstep(0.35f, 0.2f, f1) * 0.7f);
+      const float moss = Smoothstep(0.1f, 0.5f, Fbm2(u * 5, v * 5, 5, 3, 0.5f, 33));
+      return Mix(c, Rgba{0.22f, 0.34f, 0.10f, 1}, moss * 0.6f);
+    };
+  }
+  if (name == "grass_rocky.jpg") {
+    return [=](float u, float v) {
+      Rgba g = Grass(u, v, grassDark, grassLight, 41);
+      Rgba r = Rock(u, v, 42, {0.50f, 0.48f, 0.44f, 1});
+      return Mix(g, r, Smoothstep(0.2f, 0.35f, Fbm2(u * 6, v * 6, 6, 4, 0.55f, 43)));
+    };
+  }
+  if (name == "moss_rock.jpg") {
+    return [](float u, float v) {
+      Rgba r = Rock(u, v, 51, {0.46f, 0.45f, 0.40f, 1});
+      const float moss = Smoothstep(-0.1f, 0.25f, Fbm2(u * 7, v * 7, 7, 5, 0.55f, 52));
+      return Mix(r, Shade(Rgba{0.26f, 0.38f, 0.12f, 1}, 0.8f + 0.4f * Fbm2(u * 40, v * 40, 40, 2, 0.5f, 53)), moss * 0.8f);
+    };
+  }
+  if (name == "cliff.jpg") {
+    return [](float u, float v) {
+      // Strata run along u: on the escarpment v follows the rise of the ground.
+      const float warp = 0.04f * Fbm2(u * 4, v * 4, 4, 3, 0.5f, 61);
+      const float band = std::sin((v + warp) * 6.2831853f * 9.0f);
+      Rgba r = Rock(u, v, 62, {0.52f, 0.47f, 0.40f, 1});
+      r = Shade(r, 0.85f + 0.15f * band);
+      const float stain = Smoothstep(0.2f, 0.6f, Fbm2(u * 3, v * 12, 3, 12, 3, 0.5f, 63));
+      return Mix(r, Rgba{0.30f, 0.28f, 0.24f, 1}, stain * 0.5f);
+    };
+  }
+  if (name == "sand.jpg") {
+    return [](float u, float v) {
+      const float n = Fbm2(u * 6, v * 6, 6, 4, 0.5f, 71);
+      const float grain = Noise2(u * 256, v * 256, 256, 72);
+      const float ripple = std::sin((u + 0.05f * n) * 6.2831853f * 14.0f);
+      return Shade(Rgba{0.66f, 0.58f, 0.42f, 1}, 0.9f + 0.12f * n + 0.06f * grain + 0.04f * ripple);
+    };
+  }
+  if (name == "pebbles.jpg") {
+    return [](float u, float v) {
+      Rgba mortar = Shade(Rgba{0.40f, 0.34f, 0.26f, 1}, 0.9f + 0.2f * Fbm2(u * 16, v * 16, 16, 2, 0.5f, 81));
+      return Stones(u, v, 20, 82, mortar, {0.62f, 0.58f, 0.52f, 1}, 0.6f);
+    };
+  }
+  if (name == "riverbed.jpg") {
+    return [](float u, float v) {
+      Rgba mortar = Shade(Rgba{0.22f, 0.22f, 0.14f, 1}, 0.9f + 0.3f * Fbm2(u * 8, v * 8, 8, 3, 0.5f, 91));
+      Rgba s = Stones(u, v, 14, 92, mortar, {0.42f, 0.40f, 0.30f, 1}, 0.6f);
+      const float algae = Smoothstep(0.0f, 0.4f, Fbm2(u * 5, v * 5, 5, 3, 0.5f, 93));
+      return Mix(s, Rgba{0.20f, 0.28f, 0.10f, 1}, algae * 0.5f);
+    };
+  }
+  if (name == "gravel.jpg") {
+    return [](float u, float v) {
+      Rgba mortar{0.36f, 0.34f, 0.30f, 1};
+      return Stones(u, v, 40, 101, mortar, {0.56f, 0.54f, 0.50f, 1}, 0.5f);
+    };
+  }
+  if (name == "mud.jpg") {
+    return [](float u, float v) {
+      const float n = Fbm2(u * 6, v * 6, 6, 5, 0.55f, 111);
+      Rgba c = Lerp3({0.20f, 0.15f, 0.09f, 1}, {0.36f, 0.28f, 0.18f, 1}, 0.5f + 0.8f * n);
+      const float wet = Smoothstep(0.2f, 0.4f, Fbm2(u * 10, v * 10, 10, 2, 0.5f, 112));
+      return Mix(c, Rgba{0.14f, 0.12f, 0.08f, 1}, wet * 0.5f);
+    };
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Cells(float x, float y, int period, uint32_t seed, float& f1, float& f2, uint32_t* cellId) {
+  const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+  f1 = f2 = 9.0f;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int gx = cx + dx, gy = cy + dy;
+      const int wx = ((gx % period) + period) % period, wy = ((gy % period) + period) % period;
+      const uint32_t h = Hash(wx, wy, seed);
+      const float px = static_cast<float>(gx) + 0.15f + 0.7f * static_cast<float>(h & 1023) / 1023.0f;
+      const float py = static_cast<float>(gy) + 0.15f + 0.7f * static_cast<float>((h >> 10) & 1023) / 1023.0f;
+      const float d = std::hypot(px - x, py - y);
+      if (d < f1) {
+        f2 = f1;
+        f1 = d;
+        if (cellId) *cellId = h >> 20;
+      } else if (d < f2) {
+        f2 = d;
+      }
+    }
+  }
+}
+
+bool MakeGroundTexture(const std::string& name, int size, Image& out) {
+  const Shader shade = Pick(name);
+  if (!shade) return false;
+  out = Image(size, size, {0, 0, 0, 1});
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      Rgba c = shade((static_cast<float>(x) + 0.5f) / static_cast<float>(size), (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
+      c.a = 1;
+      out.At(x, y) = c;
+    }
+  }
+  return true;
+}
