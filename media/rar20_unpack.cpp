@@ -85,18 +85,28 @@ bool InputExhausted(const Rar20Unpacker& u) {
 
 // ---- Huffman tables ----
 
-uint32_t DecodeSymbol(Rar20Unpacker& u, const DecodeTable& table) {
-  const uint32_t bits = PeekBits(u) & 0xFFFE;
-  uint32_t length = 1;
+// Where in Symbols the code that starts bits (16 bits, left-aligned) leads, and its length.
+uint32_t LookUpIndex(const DecodeTable& table, uint32_t bits, uint32_t& length) {
+  bits &= 0xFFFE;
+  length = 1;
   while (length < 15 && bits >= table.LengthLimit[length]) {
     ++length;
   }
-  SkipBits(u, length);
   uint32_t index =
       table.FirstIndex[length] + ((bits - table.LengthLimit[length - 1]) >> (16 - length));
-  if (index >= table.SymbolCount) {
-    index = 0;
+  return index >= table.SymbolCount ? 0 : index;
+}
+
+uint32_t DecodeSymbol(Rar20Unpacker& u, const DecodeTable& table) {
+  const uint32_t bits = PeekBits(u);
+  const uint32_t quick = bits >> (16 - kQuickBits);
+  if (table.QuickLength[quick] != 0) {
+    SkipBits(u, table.QuickLength[quick]);
+    return table.QuickSymbol[quick];
   }
+  uint32_t length = 0;
+  const uint32_t index = LookUpIndex(table, bits, length);
+  SkipBits(u, length);
   return table.Symbols[index];
 }
 
@@ -301,6 +311,19 @@ void BuildDecodeTable(DecodeTable& table, const uint8_t* lengths, uint32_t count
     }
   }
   table.SymbolCount = count;
+  // A prefix goes into the shortcut when every code it can start gives the same length (at
+  // most kQuickBits) and symbol; lengths and indexes grow with the input bits, so the two
+  // ends of the prefix's range decide it.
+  const uint32_t rest = 16 - kQuickBits;
+  for (uint32_t prefix = 0; prefix < (1u << kQuickBits); ++prefix) {
+    uint32_t lowLength = 0;
+    uint32_t highLength = 0;
+    const uint32_t low = LookUpIndex(table, prefix << rest, lowLength);
+    const uint32_t high = LookUpIndex(table, (prefix << rest) | ((1u << rest) - 1), highLength);
+    const bool quick = lowLength == highLength && lowLength <= kQuickBits && low == high;
+    table.QuickLength[prefix] = quick ? uint8_t(lowLength) : 0;
+    table.QuickSymbol[prefix] = quick ? table.Symbols[low] : 0;
+  }
 }
 
 uint8_t PredictAudioByte(const AudioChannelState& v, int32_t sharedDelta) {

@@ -31,12 +31,18 @@ extern const uint8_t DistanceExtraBits[48];
 extern const uint8_t ShortDistanceBase[8];
 extern const uint8_t ShortDistanceExtraBits[8];
 
+const uint32_t kQuickBits = 10;
+
 // One canonical Huffman decoder.
 struct DecodeTable {
   uint32_t SymbolCount;
   uint32_t LengthLimit[16];  // left-aligned 16-bit limit of all codes of length <= L
   uint32_t FirstIndex[16];   // index in Symbols of the first symbol of length L
   uint16_t Symbols[kMainSymbols];
+  // Shortcut for codes of up to kQuickBits bits, indexed by the next kQuickBits input bits:
+  // the code length (0 = look the code up the long way) and the symbol.
+  uint8_t QuickLength[1 << kQuickBits];
+  uint16_t QuickSymbol[1 << kQuickBits];
 };
 
 struct AudioChannelState {

@@ -122,14 +122,11 @@ struct MemoryDevice : public StubDevice {
 
 // ---- Timing -------------------------------------------------------------------------------------
 
-template <typename Work>
-double MedianMilliseconds(int runs, Work work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -153,14 +150,11 @@ IDirect3DDevice8* HeadlessDevice(IDirect3D8** d3d) {
 
 int main() {
   const std::vector<unsigned char> file = MakeJpeg();
-  const int runs = 40;
-  PlainDecode(file);  // warm up
-  const double decode = MedianMilliseconds(runs, [&] { PlainDecode(file); });
-
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* device = HeadlessDevice(&d3d);
   const char* kind = device ? "headless Direct3D 8 device" : "in-memory device (no headless Direct3D 8 device)";
   if (!device) device = new MemoryDevice;
+
   bool ok = true;
   auto create = [&] {
     IDirect3DTexture8* texture = nullptr;
@@ -170,17 +164,29 @@ int main() {
       ok = false;
     if (texture) texture->Release();
   };
+  // Alternating the two keeps a busy machine's slow spells from landing on one side only.
+  const int runs = 100;
+  std::vector<double> decode, texture;
+  PlainDecode(file);
   create();
-  const double texture = MedianMilliseconds(runs, create);
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    PlainDecode(file);
+    decode.push_back(Milliseconds(start));
+    start = std::chrono::steady_clock::now();
+    create();
+    texture.push_back(Milliseconds(start));
+  }
   device->Release();
   if (d3d) d3d->Release();
   if (!ok) {
     fprintf(stderr, "texture creation failed\n");
     return 1;
   }
+  const double decodeMs = Median(decode), textureMs = Median(texture);
   printf("d3dx8 texture from 512x512 JPEG (%zu bytes), full mip chain, %s\n", file.size(), kind);
-  printf("  libjpeg-turbo decode      %8.3f ms (median of %d)\n", decode, runs);
-  printf("  D3DX texture with mips    %8.3f ms (median of %d)\n", texture, runs);
-  printf("  ratio texture / decode    %8.2f (goal: at most 1.5)\n", texture / decode);
+  printf("  libjpeg-turbo decode      %8.3f ms (median of %d)\n", decodeMs, runs);
+  printf("  D3DX texture with mips    %8.3f ms (median of %d)\n", textureMs, runs);
+  printf("  ratio texture / decode    %8.2f (goal: at most 1.5)\n", textureMs / decodeMs);
   return 0;
 }

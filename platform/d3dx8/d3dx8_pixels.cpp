@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3dx8 {
 namespace {
 
@@ -123,8 +127,21 @@ void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* 
       const uint32_t* top = src + size_t(2 * y) * width;
       const uint32_t* bottom = top + width;
       uint32_t* out = dst + size_t(y) * w;
-      for (uint32_t x = 0; x < w; ++x)
-        out[x] = Mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+      uint32_t x = 0;
+#if defined(__SSE2__)
+      // Two output pixels per step: channels widened to 16 bits, the 2x2 sums exact.
+      const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+      for (; x + 2 <= w; x += 2) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x));
+        const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+        const __m128i pairs = _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(pairs, two), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, zero));
+      }
+#endif
+      for (; x < w; ++x) out[x] = Mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
     }
     return;
   }
@@ -165,9 +182,16 @@ void PackRow(const uint32_t* argb, uint32_t count, D3DFORMAT format, void* out) 
     memcpy(out, argb, size_t(count) * 4);
     return;
   }
-  if (format == D3DFMT_X8R8G8B8) {  // the format of every JPEG: kept a plain loop for speed
+  if (format == D3DFMT_X8R8G8B8) {  // the format of every JPEG, so it has a fast path
     uint32_t* pixels = static_cast<uint32_t*>(out);
-    for (uint32_t i = 0; i < count; ++i) pixels[i] = argb[i] | 0xFF000000u;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    for (; i + 4 <= count; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                       _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(argb + i)), opaque));
+#endif
+    for (; i < count; ++i) pixels[i] = argb[i] | 0xFF000000u;
     return;
   }
   uint8_t* bytes = static_cast<uint8_t*>(out);

@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "media_tree.h"
-#include "scene/camera_tracks.h"
+#include "scene/model.h"
+#include "scene/model_animation.h"
+#include "scene/scene_map.h"
 #include "scene/sky_box.h"
 #include "scene/terrain.h"
 
@@ -23,7 +26,56 @@ std::string Slashes(std::string s) {
   return s;
 }
 
-bool Exists(const std::string& relative) { return fs::is_regular_file(MediaPath(relative)); }
+bool Exists(const std::string& relative) {
+  std::vector<uint8_t> bytes;
+  return ReadMedia(relative, bytes);
+}
+
+// Entries of an archive as its blocks list them: name, method, whether a directory.
+struct Entry {
+  std::string name;
+  int method;
+  bool directory;
+};
+
+std::vector<Entry> ListArchive(const std::vector<uint8_t>& a) {
+  std::vector<Entry> out;
+  if (a.size() < 20) return out;
+  size_t at = 7 + (a[12] | a[13] << 8);
+  while (at + 32 <= a.size()) {
+    const int type = a[at + 2], flags = a[at + 3] | a[at + 4] << 8, header = a[at + 5] | a[at + 6] << 8;
+    uint32_t packed = 0;
+    if (flags & 0x8000) std::memcpy(&packed, &a[at + 7], 4);
+    if (type == 0x74) {
+      const int nameLength = a[at + 26] | a[at + 27] << 8;
+      if (at + 32 + static_cast<size_t>(nameLength) > a.size()) break;
+      out.push_back({std::string(reinterpret_cast<const char*>(&a[at + 32]), static_cast<size_t>(nameLength)),
+                     a[at + 25], (flags & 0x00E0) == 0x00E0});
+    }
+    if (header < 7) break;
+    at += header + packed;
+  }
+  return out;
+}
+
+struct LoadedModel {
+  Model model;
+  bool ok = false;
+};
+
+// Parses an EMD file (and its animation) with the program's loaders; without a device no
+// buffers are made, which these checks do not need.
+LoadedModel* LoadModelFile(const std::string& emd, const std::string& esa) {
+  auto* m = new LoadedModel;
+  std::vector<uint8_t> bytes;
+  m->ok = ReadMedia("media453/Models/" + emd, bytes) &&
+          LoadModel(&m->model, bytes.data(), static_cast<DWORD>(bytes.size())) == S_OK;
+  if (m->ok && esa != "none") {
+    m->ok = ReadMedia("media453/Models/" + esa, bytes) &&
+            LoadAnimation(&m->model, bytes.data(), static_cast<DWORD>(bytes.size())) == S_OK;
+  }
+  return m;
+}
 
 }  // namespace
 
@@ -61,57 +113,46 @@ TEST(ContentFiles, NamesInsideTheDataFilesResolve) {
   for (const TextureRef& face : sky.sets[0].faces) EXPECT_TRUE(Exists("media453/" + Slashes(face.path))) << face.path;
 
   ASSERT_TRUE(ReadMedia("media453/Data/Road.erd", bytes));
-  Reader road{bytes};
-  const int strips = road.I32();
-  EXPECT_EQ(strips, 4);
-  for (int s = 0; s < strips && road.ok; ++s) {
-    const int points = road.U16();
-    road.U16();
-    const std::string texture = road.Str();
-    EXPECT_TRUE(Exists("media453/Texture/" + texture)) << texture;
-    road.F32();
-    road.I32();
-    road.at += static_cast<size_t>(points) * 16;
-  }
-  EXPECT_TRUE(road.ok && road.at == bytes.size());
+  std::vector<RiverRecord> strips;
+  ASSERT_TRUE(ReadRoad(bytes, strips));
+  ASSERT_EQ(strips.size(), 4u);
+  for (const RiverRecord& strip : strips) EXPECT_TRUE(Exists("media453/Texture/" + strip.texture)) << strip.texture;
 }
 
 TEST(ContentFiles, ModelsAnimationsAndTheirPicturesParse) {
-  std::vector<MapModel> models;
-  std::vector<MapObjectRecord> objects;
-  ASSERT_TRUE(ReadMap(models, objects));
-  EXPECT_EQ(models.size(), 23u);
-  EXPECT_EQ(objects.size(), 39u);
-  for (const MapModel& m : models) {
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadMedia("media453/Models/" + m.emd, bytes)) << m.emd;
-    EmdShape shape;
-    ASSERT_TRUE(ReadEmd(bytes, shape)) << m.emd;
-    for (const std::string& t : shape.textures) EXPECT_TRUE(Exists("media453/Texture/" + t)) << m.emd << " " << t;
-    if (m.esa == "none") {
-      EXPECT_EQ(shape.bones, 0) << m.emd;
-      continue;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadMedia("media453/Data/Map.emp", bytes));
+  static SceneMap map;
+  ReadSceneMap(&map, bytes.data(), static_cast<DWORD>(bytes.size()));
+  EXPECT_EQ(map.modelCount, 23);
+  EXPECT_EQ(map.objectCount, 39);
+  for (int i = 0; i < map.modelCount; ++i) {
+    const MapModelSlot& slot = map.slots[i];
+    const std::string emd = slot.emdName, esa = slot.esaName;
+    LoadedModel* m = LoadModelFile(emd, esa);
+    ASSERT_TRUE(m->ok) << emd;
+    for (const ModelMaterial& mat : m->model.materials) {
+      EXPECT_TRUE(Exists(std::string("media453/Texture/") + mat.texture.path)) << emd << " " << mat.texture.path;
     }
-    EXPECT_EQ(shape.bones, m.emd == "fish.emd" ? 18 : 3) << m.emd;
-    // An ESA file has one record per bone of its model and nothing after the last one.
-    ASSERT_TRUE(ReadMedia("media453/Models/" + m.esa, bytes)) << m.esa;
-    Reader r{bytes};
-    const int duration = r.I32(), spacing = r.I32();
-    EXPECT_GT(spacing, 0);
-    for (int b = 0; b < shape.bones && r.ok; ++b) {
-      const int np = r.I32();
-      int lastTime = -1;
-      for (int k = 0; k < np && r.ok; ++k) {
-        const int t = r.I32();
-        EXPECT_EQ(t, k * spacing) << m.esa;
-        lastTime = t;
-        r.at += 12;
+    if (esa == "none") {
+      EXPECT_TRUE(m->model.bones.empty()) << emd;
+    } else {
+      EXPECT_EQ(m->model.bones.size(), emd == "fish.emd" ? 18u : 3u) << emd;
+      EXPECT_TRUE(m->model.animationLoaded) << esa;
+      // Every bone has a key at each multiple of the spacing, the last one at the loop's end,
+      // so the pose at the end of a loop is the pose at its start.
+      for (const ModelBone& b : m->model.bones) {
+        ASSERT_FALSE(b.positionKeys.empty()) << esa;
+        EXPECT_EQ(b.positionKeys.back().time, m->model.duration) << esa;
+        EXPECT_EQ(b.rotationKeys.size(), b.positionKeys.size()) << esa;
+        for (size_t k = 0; k < b.positionKeys.size(); ++k) {
+          EXPECT_EQ(b.positionKeys[k].time, static_cast<int32_t>(k) * m->model.keySpacing) << esa;
+        }
+        const Vec3 first = b.positionKeys.front().position, last = b.positionKeys.back().position;
+        EXPECT_NEAR(Vec3Length(Vec3Sub(first, last)), 0.0f, 1e-3f) << esa;
       }
-      EXPECT_EQ(lastTime, duration) << m.esa << " bone " << b;
-      EXPECT_EQ(r.I32(), np);
-      r.at += static_cast<size_t>(np) * 20;
     }
-    EXPECT_TRUE(r.ok && r.at == bytes.size()) << m.esa;
+    delete m;
   }
 }
 
@@ -119,29 +160,70 @@ TEST(ContentFiles, ModelsAnimationsAndTheirPicturesParse) {
 // each face must agree with the normals stored for its corners.
 TEST(ContentFiles, FacesOfSolidModelsWindClockwiseOutwards) {
   for (const char* name : {"rock1.emd", "rock3.emd", "rock7.emd", "fish.emd", "stump1.emd"}) {
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadMedia(std::string("media453/Models/") + name, bytes));
-    EmdShape shape;
-    ASSERT_TRUE(ReadEmd(bytes, shape));
+    LoadedModel* m = LoadModelFile(name, "none");
+    ASSERT_TRUE(m->ok) << name;
     size_t agree = 0, total = 0;
-    for (size_t m = 0; m < shape.faces.size(); ++m) {
-      const std::vector<float>& p = shape.positions[m];
-      const std::vector<int32_t>& f = shape.faces[m];
-      for (size_t i = 0; i + 2 < f.size(); i += 3) {
-        const float* a = &p[static_cast<size_t>(f[i]) * 3];
-        const float* b = &p[static_cast<size_t>(f[i + 1]) * 3];
-        const float* c = &p[static_cast<size_t>(f[i + 2]) * 3];
-        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float* s = &shape.normals[m][i * 3];
-        const float d = n[0] * (s[0] + s[3] + s[6]) + n[1] * (s[1] + s[4] + s[7]) + n[2] * (s[2] + s[5] + s[8]);
-        if (n[0] == 0 && n[1] == 0 && n[2] == 0) continue;  // degenerate sliver at a pole
+    for (const ModelMesh& mesh : m->model.meshes) {
+      for (size_t f = 0; f < mesh.positionFaces.size(); ++f) {
+        const Triple& pf = mesh.positionFaces[f];
+        const Triple& nf = mesh.normalFaces[f];
+        const Vec3 a = mesh.positions[static_cast<size_t>(pf.i[0])], b = mesh.positions[static_cast<size_t>(pf.i[1])],
+                   c = mesh.positions[static_cast<size_t>(pf.i[2])];
+        const Vec3 n = Vec3Cross(Vec3Sub(b, a), Vec3Sub(c, a));
+        if (Vec3LengthSq(n) == 0) continue;  // a sliver at a pole
+        Vec3 stored = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) stored = Vec3Add(stored, mesh.normals[static_cast<size_t>(nf.i[k])]);
         ++total;
-        agree += d > 0;
+        agree += Vec3Dot(n, stored) > 0;
       }
     }
     EXPECT_GT(total, 50u) << name;
-    EXPECT_GE(agree, total * 98 / 100) << name;  // the fish's fins are two-sided cards
+    // Two-sided cards (the fish's fins) carry one normal on both faces; everything else agrees.
+    EXPECT_GE(agree, total - (std::string(name) == "fish.emd" ? 8u : 0u)) << name;
+    delete m;
+  }
+}
+
+// The archives hold exactly the generated trees: the program's reader and Debian's unar both
+// extract every entry to the generated bytes; the clock digits are stored, not compressed.
+TEST(ContentFiles, ArchivesHoldTheGeneratedFilesByteForByte) {
+  for (const char* id : {"452", "453"}) {
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(ReadFile(MediaPath(std::string(id) + ".rar"), packed)) << id;
+    const std::vector<Entry> entries = ListArchive(packed);
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(MediaPath(std::string("media") + id))) {
+      if (!e.is_regular_file()) continue;
+      const std::string rel = fs::relative(e.path(), MediaPath(std::string("media") + id)).string();
+      std::vector<uint8_t> tree, extracted;
+      ASSERT_TRUE(ReadFile(e.path().string(), tree));
+      ASSERT_TRUE(ReadMedia(std::string("media") + id + "/" + rel, extracted)) << rel;
+      EXPECT_TRUE(tree == extracted) << rel;
+      ++files;
+    }
+    size_t listedFiles = 0;
+    for (const Entry& e : entries) {
+      listedFiles += !e.directory;
+      EXPECT_EQ(e.name.find('/'), std::string::npos) << e.name;  // a backslash separates the parts
+      if (std::string(id) == "452" && !e.directory) {
+        EXPECT_EQ(e.method, 0x30) << e.name;
+      }
+    }
+    EXPECT_EQ(listedFiles, files) << id;
+    if (std::system("command -v unar > /dev/null 2>&1") != 0) continue;
+    const fs::path out = fs::temp_directory_path() / ("unar_" + std::string(id) + "_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    const std::string cmd = "unar -q -f -D -o " + out.string() + " " + MediaPath(std::string(id) + ".rar") + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto& e : fs::recursive_directory_iterator(MediaPath(std::string("media") + id))) {
+      if (!e.is_regular_file()) continue;
+      std::vector<uint8_t> tree, fromUnar;
+      ASSERT_TRUE(ReadFile(e.path().string(), tree));
+      const fs::path rel = fs::relative(e.path(), MediaPath(std::string("media") + id));
+      ASSERT_TRUE(ReadFile((out / rel).string(), fromUnar)) << rel;
+      EXPECT_TRUE(tree == fromUnar) << rel;
+    }
+    fs::remove_all(out);
   }
 }
 
@@ -158,7 +240,7 @@ TEST(ContentFiles, GeneratorOutputIsDeterministic) {
     if (!e.is_regular_file()) continue;
     const std::string rel = fs::relative(e.path(), again).string();
     std::vector<uint8_t> built, fresh;
-    ASSERT_TRUE(ReadMedia(rel, built)) << rel;
+    ASSERT_TRUE(ReadFile(MediaPath(rel), built)) << rel;
     std::FILE* f = std::fopen(e.path().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     fresh.resize(static_cast<size_t>(e.file_size()));

@@ -13,18 +13,9 @@
 #include <vector>
 
 #include "media_tree.h"
-#include "scene/archive_texture.h"
 #include "scene/sky_box.h"
 
 namespace fs = std::filesystem;
-
-// The sky box's geometry lives in the scene library next to its drawing, which needs the media
-// services; until those are part of the build these stand in for them (the real ones win).
-__attribute__((weak)) TextureRef LoadArchiveTexture(MemoryArchive*, const char*, const char*) { return TextureRef(); }
-__attribute__((weak)) void BindVertexBuffer(UINT, int32_t) {}
-__attribute__((weak)) void BindTexture(DWORD, const TextureRef&) {}
-__attribute__((weak)) HRESULT CreateVertexBuffer(int32_t&, DWORD, UINT) { return E_FAIL; }
-__attribute__((weak)) void FillVertexBuffer(int32_t, const void*, UINT) {}
 
 namespace {
 

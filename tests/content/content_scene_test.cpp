@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "media_tree.h"
+#include "scene/billboards.h"
 #include "scene/camera_tracks.h"
+#include "scene/model.h"
+#include "scene/scene_map.h"
 #include "scene/terrain.h"
 
 namespace {
@@ -16,39 +19,40 @@ namespace {
 struct Scene {
   Terrain terrain;
   TrackSet tracks;
-  std::vector<MapModel> models;
-  std::vector<MapObjectRecord> objects;
-  struct Tree {
-    float x, y, z, size;
-    int type;
-  };
-  std::vector<Tree> trees;
+  SceneMap map;
+  BillboardForest forest;
+  std::vector<RiverRecord> river;
   bool ok = false;
 };
 
+// The valley's data files, parsed by the program's own loaders (the models without a device,
+// so with their geometry and no buffers).
 const Scene& Valley() {
   static Scene* s = [] {
     auto* scene = new Scene;
-    std::vector<uint8_t> bytes;
-    bool ok = ReadMedia("media453/Data/Land.eld", bytes);
-    ReadTerrain(&scene->terrain, bytes.data(), static_cast<DWORD>(bytes.size()));
-    ok = ok && ReadMedia("media453/Data/Cam_Tracks.evd", bytes);
+    std::vector<uint8_t> b;
+    bool ok = ReadMedia("media453/Data/Land.eld", b);
+    ReadTerrain(&scene->terrain, b.data(), static_cast<DWORD>(b.size()));
+    ok = ok && ReadMedia("media453/Data/Cam_Tracks.evd", b);
     InitTrackSet(&scene->tracks);
-    LoadTracks(&scene->tracks, bytes.data(), static_cast<DWORD>(bytes.size()));
-    ok = ok && ReadMap(scene->models, scene->objects);
-    ok = ok && ReadMedia("media453/Data/Billboard.ebl", bytes);
-    Reader r{bytes};
-    const int n = r.I32();
-    for (int i = 0; i < n && r.ok; ++i) {
-      Scene::Tree t;
-      t.x = r.F32(); t.y = r.F32(); t.z = r.F32(); t.size = r.F32(); t.type = r.I32();
-      scene->trees.push_back(t);
+    LoadTracks(&scene->tracks, b.data(), static_cast<DWORD>(b.size()));
+    ok = ok && ReadMedia("media453/Data/Map.emp", b);
+    ReadSceneMap(&scene->map, b.data(), static_cast<DWORD>(b.size()));
+    for (int i = 0; i < scene->map.modelCount && ok; ++i) {
+      MapModelSlot& slot = scene->map.slots[i];
+      ok = ReadMedia(std::string("media453/Models/") + slot.emdName, b) &&
+           LoadModel(&slot.model, b.data(), static_cast<DWORD>(b.size())) == S_OK;
     }
-    scene->ok = ok && r.ok && r.at == bytes.size();
+    ok = ok && ReadMedia("media453/Data/Billboard.ebl", b);
+    LoadBillboards(&scene->forest, b.data(), static_cast<DWORD>(b.size()));
+    ok = ok && ReadMedia("media453/Data/Road.erd", b);
+    scene->ok = ok && ReadRoad(b, scene->river) && scene->forest.recordCount > 0;
     return scene;
   }();
   return *s;
 }
+
+bool BigTree(const BillboardRecord& t) { return t.type >= 3 && t.type <= 5; }
 
 // Height of the drawn ground: the triangles as the terrain splits its cells (by the parity of
 // column + row), through the points' real positions.
@@ -141,8 +145,9 @@ TEST(ContentScene, CameraNeverPassesThroughBigTreesOrModels) {
   ASSERT_TRUE(s.ok);
   const std::vector<Vec3> camera = CameraPositions(s.tracks);
   int big = 0;
-  for (const Scene::Tree& t : s.trees) {
-    if (t.type < 3 || t.type > 5) continue;
+  for (int i = 0; i < s.forest.recordCount; ++i) {
+    const BillboardRecord& t = s.forest.records[i];
+    if (!BigTree(t)) continue;
     ++big;
     // The picture spans 2 size across, 1.5 size below the anchor to 0.5 size above.
     for (const Vec3& p : camera) {
@@ -152,26 +157,18 @@ TEST(ContentScene, CameraNeverPassesThroughBigTreesOrModels) {
     }
   }
   EXPECT_GE(big, 40);
-  for (const MapObjectRecord& o : s.objects) {
-    if (o.track >= 0) continue;
-    std::vector<uint8_t> bytes;
-    EmdShape shape;
-    ASSERT_TRUE(ReadMedia("media453/Models/" + s.models[static_cast<size_t>(o.model)].emd, bytes) && ReadEmd(bytes, shape));
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    for (const auto& mesh : shape.positions) {
-      for (size_t i = 0; i < mesh.size(); ++i) {
-        lo[i % 3] = std::min(lo[i % 3], mesh[i]);
-        hi[i % 3] = std::max(hi[i % 3], mesh[i]);
-      }
-    }
-    // Scaled to its size in height, the box centred on the position; turned about y, so the
+  for (int i = 0; i < s.map.objectCount; ++i) {
+    const MapObject& o = s.map.objects[i];
+    if (o.trackIndex >= 0) continue;
+    const Model& m = s.map.slots[o.modelIndex].model;
+    // Scaled to its size in height with the box centred on the position, turned about y: the
     // test uses the circle around the box.
-    const float k = o.size / (hi[1] - lo[1]);
-    const float radius = 0.5f * k * std::hypot(hi[0] - lo[0], hi[2] - lo[2]);
+    const float k = o.size / (m.boundsMax.y - m.boundsMin.y);
+    const float radius = 0.5f * k * std::hypot(m.boundsMax.x - m.boundsMin.x, m.boundsMax.z - m.boundsMin.z);
     for (const Vec3& p : camera) {
-      const bool level = std::fabs(p.y - o.y) < o.size / 2 + 0.2f;
-      ASSERT_FALSE(level && Distance2D(p.x, p.z, o.x, o.z) < radius + 0.2f)
-          << s.models[static_cast<size_t>(o.model)].emd << " camera " << p.x << " " << p.y << " " << p.z;
+      const bool level = std::fabs(p.y - o.position.y) < o.size / 2 + 0.2f;
+      ASSERT_FALSE(level && Distance2D(p.x, p.z, o.position.x, o.position.z) < radius + 0.2f)
+          << s.map.slots[o.modelIndex].emdName << " camera " << p.x << " " << p.y << " " << p.z;
     }
   }
 }
@@ -180,21 +177,24 @@ TEST(ContentScene, StaticObjectsStandOnTheGround) {
   const Scene& s = Valley();
   ASSERT_TRUE(s.ok);
   int statics = 0, creatures = 0, filmable = 0;
-  for (const MapObjectRecord& o : s.objects) {
-    if (o.track >= 0) {
+  for (int i = 0; i < s.map.objectCount; ++i) {
+    const MapObject& o = s.map.objects[i];
+    if (o.trackIndex >= 0) {
       ++creatures;
-      filmable += o.filmable == 1;
+      filmable += o.mayBeFilmed == 1;
       continue;
     }
     ++statics;
     float g = 0;
-    ASSERT_TRUE(GroundAt(s.terrain, o.x, o.z, g));
-    EXPECT_NEAR(o.y - o.size / 2, g, 0.3f) << s.models[static_cast<size_t>(o.model)].emd;
+    ASSERT_TRUE(GroundAt(s.terrain, o.position.x, o.position.z, g));
+    // The model's box is centred on the position and size high.
+    EXPECT_NEAR(o.position.y - o.size / 2, g, 0.3f) << s.map.slots[o.modelIndex].emdName;
   }
   EXPECT_EQ(statics, 20);
   EXPECT_EQ(creatures, 19);
   EXPECT_EQ(filmable, 3);
-  for (const Scene::Tree& t : s.trees) {
+  for (int i = 0; i < s.forest.recordCount; ++i) {
+    const BillboardRecord& t = s.forest.records[i];
     float g = 0;
     ASSERT_TRUE(GroundAt(s.terrain, t.x, t.z, g));
     // The anchor sits 1.5 size above the picture's bottom edge, the trunk's foot a little higher.
@@ -225,33 +225,20 @@ TEST(ContentScene, WaterfallPoolAndRiverMeetTheSprayAndSounds) {
     EXPECT_LT(g, 0.0f) << p.x << " " << p.z;
   }
   // The river's strips cover those points: each lies within the half width of a strip's curve.
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadMedia("media453/Data/Road.erd", bytes));
-  Reader r{bytes};
-  const int strips = r.I32();
   struct Sample {
     Vec3 p;
     float w;
   };
   std::vector<Sample> samples;
-  for (int k = 0; k < strips && r.ok; ++k) {
-    const int n = r.U16();
-    r.U16();
-    r.Str();
-    r.F32();
-    r.I32();
-    std::vector<Vec3> pts;
-    std::vector<float> widths;
-    for (int i = 0; i < n && r.ok; ++i) {
-      const float x = r.F32(), y = r.F32(), z = r.F32();
-      pts.push_back({x, y, z});
-      widths.push_back(r.F32());
-    }
-    for (int seg = 0; 3 * seg + 3 < n; ++seg) {
-      const BezierSegment b{pts[3 * seg], pts[3 * seg + 1], pts[3 * seg + 2], pts[3 * seg + 3]};
+  for (const RiverRecord& strip : s.river) {
+    for (size_t seg = 0; 3 * seg + 3 < strip.points.size(); ++seg) {
+      const float* q[4] = {strip.points[3 * seg].data(), strip.points[3 * seg + 1].data(), strip.points[3 * seg + 2].data(),
+                           strip.points[3 * seg + 3].data()};
+      const BezierSegment b{{q[0][0], q[0][1], q[0][2]}, {q[1][0], q[1][1], q[1][2]}, {q[2][0], q[2][1], q[2][2]},
+                            {q[3][0], q[3][1], q[3][2]}};
       for (int j = 0; j <= 50; ++j) {
-        const float q = static_cast<float>(j) / 50;
-        samples.push_back({EvalBezier(1 - q, b), widths[3 * seg] + q * (widths[3 * seg + 3] - widths[3 * seg])});
+        const float t = static_cast<float>(j) / 50;
+        samples.push_back({EvalBezier(1 - t, b), q[0][3] + t * (q[3][3] - q[0][3])});
       }
     }
   }
@@ -263,7 +250,9 @@ TEST(ContentScene, WaterfallPoolAndRiverMeetTheSprayAndSounds) {
   // Birds sing in forests: big trees stand near each of their places.
   for (const Vec3& p : {Vec3{-5.29f, 3.5f, -74.21f}, Vec3{-29.89f, 9, 58.39f}, Vec3{-48.45f, 6.15f, -50.41f}}) {
     int near = 0;
-    for (const Scene::Tree& t : s.trees) near += t.type >= 3 && t.type <= 5 && Distance2D(p.x, p.z, t.x, t.z) < 20;
+    for (int i = 0; i < s.forest.recordCount; ++i) {
+      near += BigTree(s.forest.records[i]) && Distance2D(p.x, p.z, s.forest.records[i].x, s.forest.records[i].z) < 20;
+    }
     EXPECT_GE(near, 5) << p.x << " " << p.z;
   }
 }

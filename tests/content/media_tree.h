@@ -1,13 +1,17 @@
-// Access to the generated media for the content tests: files of the unpacked archive trees and
-// the loose pictures, and little-endian reads that fail instead of running past the end.
+// Access to the generated media for the content tests: entries of the packed archives through
+// the program's reader, the loose pictures, and little-endian reads that stop at the end.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 std::string MediaPath(const std::string& relative);  // under the generated folder
+// "media453/Data/Land.eld" is extracted from 453.rar (and "media452/..." from 452.rar) with the
+// program's archive reader; other paths are read from the generated folder.
 bool ReadMedia(const std::string& relative, std::vector<uint8_t>& bytes);
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 struct Reader {
   const std::vector<uint8_t>& bytes;
@@ -36,27 +40,12 @@ struct Reader {
   }
 };
 
-// The scene map's records as the file stores them.
-struct MapModel {
-  std::string emd, esa;
-  int32_t alphaRef;
-};
-struct MapObjectRecord {
-  float x, y, z, size;
-  float orientation[16];
-  float fogStart, fogEnd, viewDistance, clock;
-  int32_t reserved1, mode;
-  float speed, offset[3];
-  int32_t track, segment, filmable, reserved2, model;
-};
-bool ReadMap(std::vector<MapModel>& models, std::vector<MapObjectRecord>& objects);
 
-// Positions of every mesh of an EMD file, and the faces (position indices) of each mesh.
-struct EmdShape {
-  int bones = 0;
-  std::vector<std::vector<float>> positions;  // x, y, z triples per mesh
-  std::vector<std::vector<int32_t>> faces;    // 3 per face per mesh
-  std::vector<std::vector<float>> normals;    // per face corner: x, y, z of its normal
-  std::vector<std::string> textures;
+// One strip of "Data/Road.erd": texture name and its points (x, y, z, half width).
+struct RiverRecord {
+  std::string texture;
+  float textureLength = 0;
+  int32_t closed = 0;
+  std::vector<std::array<float, 4>> points;
 };
-bool ReadEmd(const std::vector<uint8_t>& bytes, EmdShape& shape);
+bool ReadRoad(const std::vector<uint8_t>& bytes, std::vector<RiverRecord>& strips);

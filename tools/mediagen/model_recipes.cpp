@@ -145,7 +145,7 @@ void BuildRock(SourceFile& src, const SourceLine& line, Rng& rng, EmdModel& mode
     for (int k = 0; k <= sides; ++k) {
       const float th = 2 * kPi * static_cast<float>(k % sides) / sides;
       V3 d{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
-      const float n = (1.0f + rough * Fbm3(d.x * 1.7f, d.y * 1.7f, d.z * 1.7f, 3, 0.5f, seed)) * rng.Range(0.97f, 1.03f);
+      const float n = 1.0f + rough * Fbm3(d.x * 1.7f, d.y * 1.7f, d.z * 1.7f, 3, 0.5f, seed);
       p.push_back({d.x * n, d.y * n * squash, d.z * n * 1.15f});
     }
   }
@@ -162,9 +162,6 @@ void BuildRock(SourceFile& src, const SourceLine& line, Rng& rng, EmdModel& mode
       m.Quad(a, b, c, d);
     }
   }
-  const int32_t base = m.Vertex({0, 0, 0}, {0, -1, 0}, 0.5f, 1.0f);
-  const int32_t last = rings * (sides + 1);
-  for (int k = 0; k < sides; ++k) m.Face(base, last + k, last + k + 1);
   // Smooth normals from the faces around each vertex (seam vertices share by position).
   std::vector<V3> acc(m.positions.size());
   for (size_t f = 0; f < m.FaceCount(); ++f) {
@@ -180,6 +177,11 @@ void BuildRock(SourceFile& src, const SourceLine& line, Rng& rng, EmdModel& mode
     }
     m.normals[i] = Normalised(sum);
   }
+  // The flat base gets vertices of its own, facing down, so the sides keep their smooth normals.
+  const int32_t base = m.Vertex({0, 0, 0}, {0, -1, 0}, 0.5f, 1.0f);
+  const int32_t last = rings * (sides + 1);
+  for (int k = 0; k <= sides; ++k) m.Vertex(m.positions[static_cast<size_t>(last + k)], {0, -1, 0}, 0.5f, 1.0f);
+  for (int k = 0; k < sides; ++k) m.Face(base, base + 1 + k, base + 2 + k);
 }
 
 void BuildStump(Rng& rng, EmdModel& model) {

@@ -176,7 +176,7 @@ void CountAudio(const Rar20Packer::Block& block, uint32_t frequencies[][kAudioSy
 // ---- Packer ----
 
 Rar20Packer::Rar20Packer(int level) : level_(std::clamp(level, 1, 5)) {
-  static const uint32_t kDepth[6] = {0, 4, 16, 48, 256, 1024};
+  static const uint32_t kDepth[6] = {0, 4, 16, 48, 192, 512};
   chainDepth_ = kDepth[level_];
   Reset();
 }
@@ -295,9 +295,14 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
   };
 
   uint32_t pos = start;
+  // After a literal chosen for a better match one byte on, that match is already known: a
+  // literal leaves the match state as it was.
+  Choice ahead{};
+  bool haveAhead = false;
   while (pos < end) {
     insertUpTo(pos);
-    const Choice here = best(pos, state);
+    const Choice here = haveAhead ? ahead : best(pos, state);
+    haveAhead = false;
     if (here.gain <= 0) {
       block.tokens.push_back({data[pos], kNone, 0, 0, 0, 0});
       ++pos;
@@ -309,6 +314,8 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
       if (next.gain > here.gain + int32_t(mainPrice_[data[pos]])) {
         block.tokens.push_back({data[pos], kNone, 0, 0, 0, 0});
         ++pos;
+        ahead = next;
+        haveAhead = true;
         continue;
       }
     }
@@ -497,6 +504,19 @@ std::vector<Rar20Packer::Block> Rar20Packer::PlanEntry(uint32_t start, uint32_t 
   for (uint32_t pos = start; pos < start + size;) {
     const uint32_t end = pos + std::min(kSegmentSize, start + size - pos);
     LzState lzTrial = lz_;
+    if (level_ >= 4) {
+      // A first parse only to learn this segment's prices; the second one is kept.
+      const MatchFinder finder = finder_;
+      const uint32_t inserted = inserted_;
+      Block trial = ParseLz(pos, end, lzTrial);
+      uint8_t lengths[kAllTablesSize];
+      uint32_t tableSize = 0;
+      BuildBlockLengths(trial, lengths, tableSize);
+      UpdatePrices(lengths);
+      finder_ = finder;
+      inserted_ = inserted;
+      lzTrial = lz_;
+    }
     Block best = ParseLz(pos, end, lzTrial);
     uint64_t bestCost = BlockCost(best);
     AudioState bestAudio{};

@@ -277,6 +277,34 @@ TEST(TextureFromFile, MipLevelsAverageTheirParents) {
   texture->Release();
 }
 
+TEST(TextureFromFile, MipLevelsOfOddSizesAreExactMeansOfTheirParents) {
+  // 13 x 7 random pixels: levels 6x3, 3x1 and 1x1, each pixel the rounded mean of the 2x2 (or
+  // 2x1) block at twice its position in the level above, channel by channel.
+  std::vector<uint32_t> pixels(13 * 7);
+  uint32_t seed = 1;
+  for (uint32_t& p : pixels) p = seed = seed * 1664525u + 1013904223u;
+  FakeDevice device;
+  const Bytes file = testimages::MakeTga(13, 7, pixels, {TgaKind::TrueColour, 32, false, true, 8});
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(Load(device, file, &texture), S_OK);
+  ASSERT_EQ(device.last->levels.size(), 4u);
+  for (UINT level = 1; level < 4; ++level) {
+    const FakeTexture::Level& above = device.last->levels[level - 1];
+    const FakeTexture::Level& here = device.last->levels[level];
+    for (UINT y = 0; y < here.height; ++y)
+      for (UINT x = 0; x < here.width; ++x) {
+        const UINT x1 = above.width > 1 ? 2 * x + 1 : 2 * x, y1 = above.height > 1 ? 2 * y + 1 : 2 * y;
+        const uint32_t a = device.last->Pixel32(level - 1, 2 * x, 2 * y), b = device.last->Pixel32(level - 1, x1, 2 * y);
+        const uint32_t c = device.last->Pixel32(level - 1, 2 * x, y1), d = device.last->Pixel32(level - 1, x1, y1);
+        uint32_t expected = 0;
+        for (int k = 0; k < 32; k += 8)
+          expected |= ((((a >> k) & 255) + ((b >> k) & 255) + ((c >> k) & 255) + ((d >> k) & 255) + 2) / 4) << k;
+        ASSERT_EQ(device.last->Pixel32(level, x, y), expected) << "level " << level << " at " << x << "," << y;
+      }
+  }
+  texture->Release();
+}
+
 TEST(TextureFromFile, AnExplicitSizeResamples) {
   FakeDevice device;
   // 4x4 of 2x2 cells shrunk to 2x2 keeps each cell's colour; enlarged to 8x8 each cell doubles.
