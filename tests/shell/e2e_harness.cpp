@@ -73,9 +73,14 @@ int Program::WaitForExit(int timeoutMs) {
 
 // ---- Display ----
 
-Display::Display() { display_ = XOpenDisplay(nullptr); }
+// One connection for the whole test program: a server that saw its last client go would reset
+// itself between two tests and refuse connections meanwhile.
+Display::Display() {
+  static ::Display* shared = XOpenDisplay(nullptr);
+  display_ = shared;
+}
 Display::~Display() {
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (display_ != nullptr) XSync(display_, False);
 }
 
 std::vector<Window> Display::FindWindows(const std::string& title, Window parent) {
