@@ -97,6 +97,29 @@ TEST_F(DeviceTest, CheckerboardMipChainIsFilledThroughTheDevicesLocks) {
   texture->Release();
 }
 
+TEST_F(DeviceTest, ACheckerboardDrawnSmallSamplesItsGreyMipLevel) {
+  // 32 x 32 one-pixel cells drawn on 8 x 8 pixels: the sampler picks level 2, all mid grey.
+  const Bytes file = testimages::MakeBmp(32, 32, 24, false, testimages::Checkerboard(32, 32, 1, 0xFF000000, 0xFFFFFFFF));
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(Load(file, &texture), S_OK);
+  struct Vertex {
+    float x, y, z, rhw, u, v;
+  };
+  const Vertex quad[] = {{8, 8, 0.5f, 1, 0, 0}, {16, 8, 0.5f, 1, 1, 0}, {8, 16, 0.5f, 1, 0, 1}, {16, 16, 0.5f, 1, 1, 1}};
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  device_->BeginScene();
+  device_->SetTexture(0, texture);
+  device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+  device_->EndScene();
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+  for (UINT y = 8; y < 16; ++y)
+    for (UINT x = 8; x < 16; ++x) EXPECT_EQ(BackBufferPixel(x, y), 0x808080u) << x << "," << y;
+}
+
 TEST_F(DeviceTest, TexturesAreDrawnUprightWhicheverWayTheFileStoresRows) {
   // Top half red, bottom half blue, stored bottom-up and top-down.
   std::vector<uint32_t> pixels(16 * 16);
