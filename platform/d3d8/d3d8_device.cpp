@@ -121,7 +121,6 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glEnable(GL_PROGRAM_POINT_SIZE);
   glCreateFramebuffers(1, &drawFbo_);
   glCreateFramebuffers(1, &readFbo_);
   glCreateFramebuffers(1, &resolveFbo_);
@@ -209,7 +208,8 @@ HRESULT Device::CreateSwapBuffers() {
   }
   target_ = backBuffer_.get();
   depth_ = autoDepth_.get();
-  targetDirty_ = fixedStateDirty_ = true;
+  targetDirty_ = true;
+  fixedDirty_ = kDirtyAll;
   return D3D_OK;
 }
 
@@ -366,7 +366,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   *params = params_;
   InitDeviceState(&state_, params_.BackBufferWidth, params_.BackBufferHeight, autoDepth_ != nullptr);
   shaderHandle_ = 0;
-  programDirty_ = fixedStateDirty_ = targetDirty_ = true;
+  programDirty_ = targetDirty_ = true, fixedDirty_ = kDirtyAll;
   for (bool& d : samplerDirty_) d = true;
   inScene_ = false;
   condition_ = DeviceCondition::kOperational;
@@ -381,6 +381,17 @@ void Device::RenderGamma(GLuint targetFbo, int width, int height, bool flip) {
     glNamedFramebufferTexture(readFbo_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glBlitNamedFramebuffer(readFbo_, resolveFbo_, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     image = resolveTexture_;
+  }
+  if (gammaIdentity_ && width == w && height == h) {
+    // Nothing to look up: a copy, turned upside down for a window (its rows run bottom up).
+    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, image, 0);
+    glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitNamedFramebuffer(readFbo_, targetFbo, 0, 0, w, h, 0, flip ? h : 0, w, flip ? 0 : h, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
+    fixedDirty_ = kDirtyAll;
+    return;
   }
   if (gammaDirty_) {
     WORD texels[256 * 4];
@@ -420,8 +431,8 @@ void Device::RenderGamma(GLuint targetFbo, int width, int height, bool flip) {
   // Everything the pass touched is re-established before the next draw.
   lastProgram_ = nullptr;
   samplerDirty_[0] = samplerDirty_[1] = true;
-  fixedStateDirty_ = targetDirty_ = programDirty_ = true;
-  boundTextureStale_ = true;
+  targetDirty_ = programDirty_ = true, fixedDirty_ = kDirtyAll;
+  texturesStale_ = 0xFF;
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
@@ -457,6 +468,11 @@ void Device::SetGammaRamp(DWORD, const D3DGAMMARAMP* ramp) {
   if (!ramp) return;
   gamma_ = *ramp;
   gammaDirty_ = true;
+  gammaIdentity_ = true;
+  for (int i = 0; i < 256; ++i) {
+    const WORD identity = static_cast<WORD>(i * 257);
+    if (gamma_.red[i] != identity || gamma_.green[i] != identity || gamma_.blue[i] != identity) gammaIdentity_ = false;
+  }
 }
 
 void Device::GetGammaRamp(D3DGAMMARAMP* ramp) {
@@ -733,7 +749,8 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* de
   // Direct3D 8 sets the viewport to the whole new target.
   state_.viewport = {0, 0, t->desc().Width, t->desc().Height, 0.f, 1.f};
   Touch(kTransforms);
-  targetDirty_ = fixedStateDirty_ = true;
+  targetDirty_ = true;
+  fixedDirty_ = kDirtyAll;
   return D3D_OK;
 }
 
@@ -825,7 +842,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (!rects) break;
   }
   glDisable(GL_SCISSOR_TEST);
-  fixedStateDirty_ = true;
+  fixedDirty_ = kDirtyAll;
   return D3D_OK;
 }
 
@@ -874,7 +891,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
     return D3DERR_INVALIDCALL;
   state_.viewport = *viewport;
   Touch(kTransforms);
-  fixedStateDirty_ = true;
+  fixedDirty_ |= kDirtyViewport;
   return D3D_OK;
 }
 
@@ -953,7 +970,17 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value) {
     case D3DRS_ALPHAFUNC:
       programDirty_ = true;
       break;
-    default: fixedStateDirty_ = true;
+    case D3DRS_ZENABLE: case D3DRS_ZWRITEENABLE: case D3DRS_ZFUNC: fixedDirty_ |= kDirtyDepth; break;
+    case D3DRS_CULLMODE: case D3DRS_FILLMODE: fixedDirty_ |= kDirtyRaster; break;
+    case D3DRS_ALPHABLENDENABLE: case D3DRS_SRCBLEND: case D3DRS_DESTBLEND: case D3DRS_BLENDOP:
+      fixedDirty_ |= kDirtyBlend;
+      break;
+    case D3DRS_COLORWRITEENABLE: fixedDirty_ |= kDirtyColorMask; break;
+    case D3DRS_STENCILENABLE: case D3DRS_STENCILFAIL: case D3DRS_STENCILZFAIL: case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC: case D3DRS_STENCILREF: case D3DRS_STENCILMASK: case D3DRS_STENCILWRITEMASK:
+      fixedDirty_ |= kDirtyStencil;
+      break;
+    default: break;  // states the stand-in does not map to GL (dithering, clipping ...)
   }
   return D3D_OK;
 }
@@ -989,7 +1016,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (textures_[stage]) AsTexture(textures_[stage])->Unbind();
   if (!texture != !textures_[stage]) programDirty_ = true;
   textures_[stage] = texture;
-  boundTextureStale_ = true;
+  texturesStale_ |= static_cast<uint8_t>(1u << stage);
   return D3D_OK;
 }
 

@@ -224,7 +224,8 @@ class Device final : public IDirect3DDevice8 {
   GLuint drawFbo_ = 0, readFbo_ = 0, resolveFbo_ = 0, resolveTexture_ = 0;
   GLuint frontTexture_ = 0, frontFbo_ = 0;
   bool targetDirty_ = true;
-  bool boundTextureStale_ = true, streamsStale_ = true, indicesStale_ = true;
+  uint8_t texturesStale_ = 0xFF;  // stages whose texture binding must be redone
+  bool streamsStale_ = true, indicesStale_ = true;
 
   // Draw machinery.
   GLuint vao_ = 0;
@@ -237,13 +238,17 @@ class Device final : public IDirect3DDevice8 {
   std::string keyScratch_;
   UINT programsBuilt_ = 0;
   Program* lastProgram_ = nullptr;
-  bool fixedStateDirty_ = true;
+  // Groups of fixed GL state to re-apply before the next draw.
+  enum : uint32_t { kDirtyViewport = 1, kDirtyDepth = 2, kDirtyRaster = 4, kDirtyBlend = 8, kDirtyColorMask = 16,
+                    kDirtyStencil = 32, kDirtyAll = 63 };
+  uint32_t fixedDirty_ = kDirtyAll;
   bool programDirty_ = true;
 
   // Present through the gamma ramp.
   D3DGAMMARAMP gamma_{};
   GLuint gammaTexture_ = 0, presentProgram_ = 0, presentVao_ = 0;
   bool gammaDirty_ = true;
+  bool gammaIdentity_ = true;  // an identity ramp presents by a plain copy
   GLint presentFlipLocation_ = -1;
 
   UINT textureBytes_ = 0;

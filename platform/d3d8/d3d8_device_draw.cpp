@@ -332,6 +332,7 @@ Program* Device::CurrentProgram() {
   } else {
     keyScratch_.push_back('F');
     MakeVertexKey(state_, shader ? shader->layout : boundLayout_, &vertex);
+    LimitVertexOutputs(fragment, &vertex);
     keyScratch_.append(reinterpret_cast<const char*>(&vertex), sizeof vertex);
   }
   keyScratch_.append(reinterpret_cast<const char*>(&fragment), sizeof fragment);
@@ -355,9 +356,12 @@ void Device::UploadUniforms(Program* p) {
       glProgramUniformMatrix3fv(g, p->normalMatrix, 1, GL_TRUE, n);
     }
     const D3DVIEWPORT8& vp = state_.viewport;
-    if (p->viewport >= 0)
-      glProgramUniform4f(g, p->viewport, static_cast<float>(vp.X), static_cast<float>(vp.Y),
-                         static_cast<float>(vp.Width), static_cast<float>(vp.Height));
+    if (p->viewport >= 0) {
+      // Pixels to NDC, y pointing up: ndc = (x - X) * 2 / W - 1, 1 - (y - Y) * 2 / H.
+      const float w = static_cast<float>(vp.Width), h = static_cast<float>(vp.Height);
+      glProgramUniform4f(g, p->viewport, 2.f / w, -2.f / h, -1.f - 2.f * static_cast<float>(vp.X) / w,
+                         1.f + 2.f * static_cast<float>(vp.Y) / h);
+    }
     if (p->depth >= 0) {
       const float range = vp.MaxZ - vp.MinZ;
       glProgramUniform2f(g, p->depth, vp.MinZ, std::fabs(range) > 1e-12f ? 1.f / range : 0.f);
@@ -436,64 +440,77 @@ void Device::UploadUniforms(Program* p) {
 
 void Device::ApplyFixedState() {
   const auto& rs = state_.render;
-  const D3DVIEWPORT8& vp = state_.viewport;
-  // Half a pixel: Direct3D 8 samples pixel centres at integer coordinates, GL at +0.5. One
-  // sub-pixel step less, so that an edge through a pixel centre falls to the side Direct3D's
-  // top-left rule gives it, whatever fill convention GL uses with the upper-left origin.
-  constexpr float kShift = 0.5f - 1.f / 256.f;
-  glViewportIndexedf(0, static_cast<float>(vp.X) + kShift, static_cast<float>(vp.Y) + kShift,
-                     static_cast<float>(vp.Width), static_cast<float>(vp.Height));
-  glDepthRangef(vp.MinZ, vp.MaxZ);
-  // Geometry shifted by half a pixel must not reach past the viewport's own pixels.
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-            static_cast<GLsizei>(vp.Height));
-  if (depth_ && rs[D3DRS_ZENABLE]) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
+  if (fixedDirty_ & kDirtyViewport) {
+    const D3DVIEWPORT8& vp = state_.viewport;
+    // Half a pixel: Direct3D 8 samples pixel centres at integer coordinates, GL at +0.5. One
+    // sub-pixel step less, so that an edge through a pixel centre falls to the side Direct3D's
+    // top-left rule gives it, whatever fill convention GL uses with the upper-left origin.
+    constexpr float kShift = 0.5f - 1.f / 256.f;
+    glViewportIndexedf(0, static_cast<float>(vp.X) + kShift, static_cast<float>(vp.Y) + kShift,
+                       static_cast<float>(vp.Width), static_cast<float>(vp.Height));
+    glDepthRangef(vp.MinZ, vp.MaxZ);
+    // Geometry shifted by half a pixel must not reach past the viewport's own pixels.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+              static_cast<GLsizei>(vp.Height));
   }
-  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  // Clockwise triangles are the front in Direct3D; GL decides facing in clip space terms,
-  // which the upper-left origin does not flip.
-  glFrontFace(GL_CW);
-  switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-    default: glDisable(GL_CULL_FACE);
-  }
-  const DWORD fill = rs[D3DRS_FILLMODE];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-  if (rs[D3DRS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
-    // The BOTH factors set source and destination together, overriding DESTBLEND.
-    if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
-    else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
-    glBlendFunc(BlendOf(src), BlendOf(dst));
-    switch (rs[D3DRS_BLENDOP]) {
-      case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
-      case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
-      case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
-      case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
-      default: glBlendEquation(GL_FUNC_ADD);
+  if (fixedDirty_ & kDirtyDepth) {
+    if (depth_ && rs[D3DRS_ZENABLE]) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
+    } else {
+      glDisable(GL_DEPTH_TEST);
     }
-  } else {
-    glDisable(GL_BLEND);
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   }
-  const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-  glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-  if (depth_ && rs[D3DRS_STENCILENABLE]) {
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
-    glStencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
-                StencilOpOf(rs[D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-  } else {
-    glDisable(GL_STENCIL_TEST);
+  if (fixedDirty_ & kDirtyRaster) {
+    // Clockwise triangles are the front in Direct3D; GL decides facing in clip space terms,
+    // which the upper-left origin does not flip.
+    glFrontFace(GL_CW);
+    switch (rs[D3DRS_CULLMODE]) {
+      case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+      case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+      default: glDisable(GL_CULL_FACE);
+    }
+    const DWORD fill = rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
   }
-  fixedStateDirty_ = false;
+  if (fixedDirty_ & kDirtyBlend) {
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+      glEnable(GL_BLEND);
+      DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+      // The BOTH factors set source and destination together, overriding DESTBLEND.
+      if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
+      else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
+      glBlendFunc(BlendOf(src), BlendOf(dst));
+      switch (rs[D3DRS_BLENDOP]) {
+        case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
+        case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+        case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
+        case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
+        default: glBlendEquation(GL_FUNC_ADD);
+      }
+    } else {
+      glDisable(GL_BLEND);
+    }
+  }
+  if (fixedDirty_ & kDirtyColorMask) {
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+  }
+  if (fixedDirty_ & kDirtyStencil) {
+    if (depth_ && rs[D3DRS_STENCILENABLE]) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
+                    rs[D3DRS_STENCILMASK]);
+      glStencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
+                  StencilOpOf(rs[D3DRS_STENCILPASS]));
+      glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+  }
+  fixedDirty_ = 0;
 }
 
 void Device::ApplySampler(int stage) {
@@ -521,7 +538,7 @@ void Device::ApplySampler(int stage) {
 
 bool Device::PrepareDraw(const VertexLayout& layout) {
   if (targetDirty_) ApplyRenderTarget();
-  if (fixedStateDirty_) ApplyFixedState();
+  if (fixedDirty_) ApplyFixedState();
   if (!layoutValid_ || memcmp(&layout, &boundLayout_, sizeof layout) != 0) {
     for (int r = 0; r < kInputRegisters; ++r) {
       const VertexElement& e = layout.reg[r];
@@ -545,10 +562,11 @@ bool Device::PrepareDraw(const VertexLayout& layout) {
                                 static_cast<GLsizei>(strides_[s]));
     streamsStale_ = false;
   }
-  if (boundTextureStale_) {
+  if (texturesStale_) {
     for (int s = 0; s < kMaxStages; ++s)
-      glBindTextureUnit(static_cast<GLuint>(s), textures_[s] ? AsTexture(textures_[s])->glTexture() : 0);
-    boundTextureStale_ = false;
+      if (texturesStale_ & (1u << s))
+        glBindTextureUnit(static_cast<GLuint>(s), textures_[s] ? AsTexture(textures_[s])->glTexture() : 0);
+    texturesStale_ = 0;
   }
   for (int s = 0; s < kMaxStages; ++s)
     if (samplerDirty_[s]) ApplySampler(s);

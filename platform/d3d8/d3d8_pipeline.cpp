@@ -171,7 +171,6 @@ void MakeVertexKey(const DeviceState& state, const VertexLayout& layout, VertexK
   key->hasNormal = layout.reg[D3DVSDE_NORMAL].used;
   key->hasDiffuse = layout.reg[D3DVSDE_DIFFUSE].used;
   key->hasSpecular = layout.reg[D3DVSDE_SPECULAR].used;
-  key->hasPsize = layout.reg[D3DVSDE_PSIZE].used;
   for (int i = 0; i < kMaxStages; ++i) {
     const VertexElement& e = layout.reg[D3DVSDE_TEXCOORD0 + i];
     key->texCoordSize[i] = e.used ? static_cast<uint8_t>(e.type <= D3DVSDT_FLOAT4 ? e.type + 1 : 4) : 0;
@@ -246,13 +245,25 @@ void MakeFragmentKey(const DeviceState& state, const bool textured[kMaxStages], 
   key->specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
 }
 
+void LimitVertexOutputs(const FragmentKey& fragment, VertexKey* key) {
+  key->texOutputs = 0;
+  key->specularOutput = fragment.specularAdd;
+  key->fogOutput = fragment.fogMode == 1;
+  for (int s = 0; s < fragment.stageCount; ++s) {
+    const StageKey& k = fragment.stage[s];
+    if (k.textured) key->texOutputs |= static_cast<uint8_t>(1u << k.coordSet);
+    for (int a = 0; a < 3; ++a)
+      if ((k.colorArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR || (k.alphaArg[a] & D3DTA_SELECTMASK) == D3DTA_SPECULAR)
+        key->specularOutput = 1;
+  }
+}
+
 // ---- Vertex GLSL ------------------------------------------------------------------------------
 
 std::string GenerateVertexGlsl(const VertexKey& k) {
   std::string s = "#version 450 core\n";
   s += "layout(location = 0) in vec4 v0;\n";
   if (k.hasNormal) s += "layout(location = 3) in vec4 v3;\n";
-  if (k.hasPsize) s += "layout(location = 4) in vec4 v4;\n";
   if (k.hasDiffuse) s += "layout(location = 5) in vec4 v5;\n";
   if (k.hasSpecular) s += "layout(location = 6) in vec4 v6;\n";
   for (int i = 0; i < kMaxStages; ++i)
@@ -261,7 +272,7 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
       "uniform mat4 u_wvp;\n"
       "uniform mat4 u_wv;\n"
       "uniform mat3 u_normalMatrix;\n"
-      "uniform vec4 u_viewport;\n"  // x, y, width, height in pixels
+      "uniform vec4 u_viewport;\n"  // pixels to NDC: scale x, y, offset x, y
       "uniform vec2 u_depth;\n"     // MinZ, 1 / (MaxZ - MinZ)
       "uniform vec4 u_matDiffuse, u_matAmbient, u_matSpecular, u_matEmissive;\n"
       "uniform float u_matPower;\n"
@@ -277,8 +288,7 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
     // Screen-space pixels back to clip space; w = 1 / rhw keeps perspective-correct interpolation.
     s +=
         "  float w = v0.w == 0.0 ? 1.0 : 1.0 / v0.w;\n"
-        "  vec2 ndc = vec2((v0.x - u_viewport.x) / u_viewport.z * 2.0 - 1.0,\n"
-        "                  1.0 - (v0.y - u_viewport.y) / u_viewport.w * 2.0);\n"
+        "  vec2 ndc = v0.xy * u_viewport.xy + u_viewport.zw;\n"
         "  gl_Position = vec4(ndc * w, (v0.z - u_depth.x) * u_depth.y * w, w);\n"
         "  vec3 P = vec3(0.0);\n  vec3 N = vec3(0.0, 0.0, 1.0);\n";
   } else {
@@ -334,7 +344,9 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
         "  vs_oD0 = clamp(vec4(Ce.rgb + Ca.rgb * (u_ambient.rgb + amb) + Cd.rgb * diff, Cd.a), 0.0, 1.0);\n"
         "  vs_oD1 = clamp(vec4(Cs.rgb * spec, 0.0), 0.0, 1.0);\n";
   }
-  if (k.fogMode) {
+  if (!k.fogOutput) {
+    s += "  vs_oFog = 1.0;\n";
+  } else if (k.fogMode) {
     s += k.rangeFog ? "  float fd = length(P);\n" : "  float fd = P.z;\n";
     if (k.fogMode == D3DFOG_LINEAR)
       s += "  vs_oFog = clamp((u_fog.y - fd) / (u_fog.y - u_fog.x), 0.0, 1.0);\n";
@@ -347,6 +359,7 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
     s += k.hasSpecular ? "  vs_oFog = v6.a;\n" : "  vs_oFog = 1.0;\n";
   }
   for (int st = 0; st < kMaxStages; ++st) {
+    if (!(k.texOutputs & (1u << st))) continue;
     const int set = k.stageCoordSet[st];
     std::string coord;
     switch (k.stageTexGen[st]) {
@@ -370,7 +383,6 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
     else
       Append(&s, "  vs_oT%d = %s;\n", st, coord.c_str());
   }
-  s += k.hasPsize ? "  gl_PointSize = v4.x;\n" : "  gl_PointSize = 1.0;\n";
   s += "}\n";
   return s;
 }

@@ -41,7 +41,7 @@ bool LayoutFromDeclaration(const DWORD* declaration, size_t maxTokens, VertexLay
 // ---- Fixed-function vertex program ------------------------------------------------------------
 
 struct VertexKey {
-  uint8_t pretransformed, hasNormal, hasDiffuse, hasSpecular, hasPsize;
+  uint8_t pretransformed, hasNormal, hasDiffuse, hasSpecular;
   uint8_t texCoordSize[kMaxStages];  // per input set, 0 = absent
   uint8_t lighting, normalize, localViewer, specular;
   uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;  // resolved D3DMCS_*
@@ -51,6 +51,8 @@ struct VertexKey {
   uint8_t stageCoordSet[kMaxStages];   // input set each stage's coordinates come from
   uint8_t stageTexGen[kMaxStages];     // D3DTSS_TCI_* >> 16
   uint8_t stageTransform[kMaxStages];  // D3DTTFF count, 0 = no transform
+  // Outputs the fragment program reads (the rest are not computed): vs_oTn by bit, vs_oD1, vs_oFog.
+  uint8_t texOutputs, specularOutput, fogOutput;
 };
 
 // ---- Fragment program -------------------------------------------------------------------------
@@ -75,6 +77,8 @@ struct FragmentKey {
 void MakeVertexKey(const DeviceState& state, const VertexLayout& layout, VertexKey* key);
 void MakeFragmentKey(const DeviceState& state, const bool textured[kMaxStages], bool shaderDriven,
                      FragmentKey* key);
+// Narrows a vertex key to the outputs `fragment` reads.
+void LimitVertexOutputs(const FragmentKey& fragment, VertexKey* key);
 
 std::string GenerateVertexGlsl(const VertexKey& key);
 std::string GenerateFragmentGlsl(const FragmentKey& key);
