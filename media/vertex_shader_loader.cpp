@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "media/archive_reader.h"
 #include "media/memory_archive.h"
 
 const DWORD DeclTwoTex[] = {D3DVSD_STREAM(0),
@@ -29,9 +30,10 @@ const DWORD DeclPosTex[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3D
 DWORD LoadVertexShader(IDirect3DDevice8* device, MemoryArchive& archive, const char* path,
                        const DWORD* declaration) {
   if (device == nullptr || path == nullptr || declaration == nullptr) return 0;
-  void* source = nullptr;
+  uint8_t* source = nullptr;
   uint32_t size = 0;
-  if (!ExtractArchiveFile(&source, &size, path, archive, kSceneArchivePassword)) return 0;
+  // The program's archives hold no encrypted entry: the empty password is their fixed one.
+  if (!ExtractArchiveFile(&source, &size, path, &archive, nullptr)) return 0;
   LPD3DXBUFFER code = nullptr;
   HRESULT hr = D3DXAssembleShader(source, size, 0, nullptr, &code, nullptr);
   free(source);

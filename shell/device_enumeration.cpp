@@ -40,7 +40,7 @@ int FormatBitCount(D3DFORMAT format) {
 HRESULT DeviceEnumeration::EnumerateDevices() {
   if (d3d == nullptr) d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (d3d == nullptr) {
-    return log != nullptr ? log->ReportError(0x82000001) : static_cast<HRESULT>(0x82000001);
+    return ReportError(static_cast<HRESULT>(0x82000001));
   }
   if (log != nullptr) log->LogLine("\xD1reate D3D complete");  // Cyrillic Es in code page 1251
 
@@ -109,7 +109,7 @@ HRESULT DeviceEnumeration::EnumerateDevices() {
     if (log != nullptr) log->LogLine("Cant Enumerate Device List");
     d3d->Release();
     d3d = nullptr;
-    return log != nullptr ? log->ReportError(0x82000003) : static_cast<HRESULT>(0x82000003);
+    return ReportError(static_cast<HRESULT>(0x82000003));
   }
   currentAdapter = 0;
   AdapterInfo& first = adapters[0];

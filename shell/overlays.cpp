@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "media/archive_reader.h"
 #include "media/memory_archive.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
@@ -163,13 +164,14 @@ void SaverShell::ShowLoadingScreen(IDirect3DDevice8* dev) {
 
 void SaverShell::LoadDigitTextures() {
   MemoryArchive archive;
-  LoadMediaResource(archive, kDigitArchiveId);
+  LoadMediaResource(&archive, kDigitArchiveId);
   for (int i = 0; i < kDigitGlyphCount; ++i) {
     char path[64];
     snprintf(path, sizeof(path), "Digits\\%s", DigitFileNames[i]);
-    void* bytes = nullptr;
+    uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    if (ExtractArchiveFile(&bytes, &size, path, archive, kDigitArchivePassword)) {
+    // The program's archives hold no encrypted entry: the empty password is their fixed one.
+    if (ExtractArchiveFile(&bytes, &size, path, &archive, nullptr)) {
       digitTextures[i] = LoadTexture(bytes, size, DigitFileNames[i], "Digits\\");
       free(bytes);
     }

@@ -14,8 +14,8 @@
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "settings/default_settings.h"
-#include "settings/registry_settings.h"
-#include "settings/ui_texts.h"
+#include "settings/saver_settings.h"
+#include "settings/ui_text_table.h"
 
 SaverShell* TheApp = nullptr;
 
@@ -69,11 +69,17 @@ SaverShell::SaverShell()
       logEnabled(0),
       logFile() {
   TheApp = this;
+  ProgramLog = &logFile;
   devices.log = &logFile;
   ParseDefaultSettings();
   ApplyDefaultSettings();
   ResetExtraSettings();  // the base version here: construction has not reached the application
   settings = DefaultSaverSettings;
+}
+
+SaverShell::~SaverShell() {
+  if (TheApp == this) TheApp = nullptr;
+  if (ProgramLog == &logFile) ProgramLog = nullptr;
 }
 
 // ---- Base hooks ----
@@ -179,8 +185,7 @@ void SaverShell::CreateShell(HINSTANCE moduleInstance) {
 
   canRun = SUCCEEDED(devices.EnumerateDevices());
   if (FindWindowA(kSaverWindowClass, nullptr) != nullptr) canRun = false;
-  const char* dialogCaption = GetUIText("ConfigDialogCaption");
-  if (dialogCaption != nullptr && dialogCaption[0] != '\0' && FindWindowA(nullptr, dialogCaption) != nullptr) {
+  if (ConfigDialogCaption[0] != '\0' && FindWindowA(nullptr, ConfigDialogCaption) != nullptr) {
     canRun = false;
   }
   if (!canRun) return;
@@ -246,7 +251,8 @@ int SaverShell::RunShell() {
   if (!canRun) return 0;
   switch (mode) {
     case RunMode::Config:
-      ShowConfigDialog(mainWindow);
+      // The configuration dialog joins here; until then the mode only says so.
+      fprintf(stderr, "brennmoor: the configuration dialog is not available in this build\n");
       break;
     case RunMode::ChangePassword:
       ChangePassword();
@@ -254,7 +260,7 @@ int SaverShell::RunShell() {
     case RunMode::Preview:
     case RunMode::Test:
     case RunMode::Full:
-      ReadSettingsFromRegistry();
+      ReadSettingsFromRegistry(&settings);
       ReadExtraSettings();
       devices.SelectDisplayMode(static_cast<int>(settings.Width), static_cast<int>(settings.Height),
                                 static_cast<int>(settings.BitCount), static_cast<int>(settings.FSAA));

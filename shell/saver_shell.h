@@ -36,6 +36,9 @@ class SaverShell {
   static constexpr UINT kFrameRateTimer = 7;
 
   SaverShell();
+  // Not virtual: a virtual destructor would take a slot before the hooks. Forgets TheApp and the
+  // program log when they point here.
+  ~SaverShell();
 
   // ---- Hooks, in the order of their virtual slots ----
   virtual void SetSceneDefaults();

@@ -1,16 +1,14 @@
-// Program entry until the shell runs the saver: builds the settings from their defaults and
-// the registry, loads the UI texts, and ends.
+// Program entry: hands control to the application object, or to a plain shell when the
+// program was linked without an application of its own.
 #include <windows.h>
 
-#include "settings/default_settings.h"
-#include "settings/saver_settings.h"
-#include "settings/ui_text_table.h"
+#include "shell/saver_shell.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
-  ParseDefaultSettings();
-  ApplyDefaultSettings();
-  SaverSettings settings = DefaultSaverSettings;
-  LoadTextTable();
-  ReadSettingsFromRegistry(&settings);
+  if (TheApp == nullptr) {
+    static SaverShell plainShell;
+  }
+  TheApp->CreateShell(instance);
+  TheApp->RunShell();
   return 0;
 }

@@ -148,6 +148,8 @@ void TranslateSdlEvent(const SDL_Event& event) {
       if (event.motion.state & SDL_BUTTON_LMASK) buttons |= MK_LBUTTON;
       if (event.motion.state & SDL_BUTTON_RMASK) buttons |= MK_RBUTTON;
       if (event.motion.state & SDL_BUTTON_MMASK) buttons |= MK_MBUTTON;
+      // As on Windows, the window under the pointer chooses the cursor first.
+      Post(record->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(record->handle), MAKELONG(1, WM_MOUSEMOVE));
       Post(record->handle, WM_MOUSEMOVE, buttons, MAKELONG(event.motion.x, event.motion.y));
       return;
     }
@@ -337,6 +339,9 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: record->needsPaint = false; return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR:
+      SetCursor(record->classCursor);
+      return 1;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) PostMessageA(window, WM_CLOSE, 0, 0);
       return 0;

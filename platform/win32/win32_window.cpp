@@ -87,6 +87,15 @@ void PublishClass(unsigned long x11Window, const std::string& className) {
   XFlush(display);
 }
 
+// An owned window is transient for its owner, which is how X11 says the same thing.
+void PublishOwner(const WindowRecord& record) {
+  Display* display = X11Connection();
+  WindowRecord* owner = record.owner != nullptr ? FindWindowRecord(record.owner) : nullptr;
+  if (display == nullptr || owner == nullptr || owner->x11Window == 0 || record.x11Window == 0) return;
+  XSetTransientForHint(display, record.x11Window, owner->x11Window);
+  XFlush(display);
+}
+
 std::string ReadStringProperty(Display* display, Window window, Atom property) {
   Atom type = None;
   int format = 0;
@@ -161,6 +170,7 @@ bool CreateX11Child(WindowRecord& record, Window parent) {
   Window child = XCreateSimpleWindow(display, parent, record.clientRect.left, record.clientRect.top,
                                      width, height, 0, BlackPixel(display, DefaultScreen(display)),
                                      BlackPixel(display, DefaultScreen(display)));
+  XStoreName(display, child, record.title.c_str());
   XSelectInput(display, child, ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask);
   if (record.style & WS_VISIBLE) XMapWindow(display, child);
   XSync(display, False);
@@ -313,6 +323,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   record->exStyle = exStyle;
   record->clientRect = client;
   record->procedure = windowClass->info.lpfnWndProc;
+  record->classCursor = windowClass->info.hCursor;
   if (child) {
     record->parent = parent;
   } else {
@@ -335,6 +346,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return nullptr;
   }
   win32::PublishClass(record->x11Window, record->className);
+  win32::PublishOwner(*record);
   record->needsPaint = (style & WS_VISIBLE) != 0;
 
   CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x,

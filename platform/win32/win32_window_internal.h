@@ -22,6 +22,7 @@ struct WindowRecord {
   HWND parent = nullptr;  // our parent window, or a foreign X11 window id as a handle
   HWND owner = nullptr;
   WNDPROC procedure = nullptr;
+  HCURSOR classCursor = nullptr;  // what DefWindowProcA shows on WM_SETCURSOR
   SDL_Window* sdlWindow = nullptr;
   unsigned long x11Window = 0;  // the X11 window behind the record, when there is a display
   bool x11Gone = false;  // the X server destroyed it (the preview host went away)

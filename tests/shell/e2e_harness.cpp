@@ -1,0 +1,180 @@
+// End-to-end helpers over Xlib, XTest and XFixes, and the program started with posix_spawn.
+#include "e2e_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- Program ----
+
+Program::Program(std::vector<std::string> arguments, const std::string& registryText,
+                 const std::vector<std::string>& extraEnvironment) {
+  static int runs = 0;
+  registryPath_ = std::string(getenv("HOME") != nullptr ? getenv("HOME") : "/tmp") + "/e2e_registry_" +
+                  std::to_string(getpid()) + "_" + std::to_string(runs++) + ".reg";
+  std::ofstream(registryPath_) << registryText;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("BRENNMOOR_REGISTRY_FILE=", 0) != 0) env.push_back(*e);
+  }
+  env.push_back("BRENNMOOR_REGISTRY_FILE=" + registryPath_);
+  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::string program = std::string(BRENNMOOR_BINARY_DIR) + "/bin/brennmoor";
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv, envp;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+}
+
+Program::~Program() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  unlink(registryPath_.c_str());
+}
+
+bool Program::Running() {
+  if (pid_ <= 0 || status_ != -1) return false;
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == pid_) {
+    status_ = status;
+    return false;
+  }
+  return true;
+}
+
+int Program::WaitForExit(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Running() && std::chrono::steady_clock::now() < end) SleepMs(20);
+  if (Running() || status_ == -1) return -1;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+// ---- Display ----
+
+// One connection for the whole test program: a server that saw its last client go would reset
+// itself between two tests and refuse connections meanwhile.
+Display::Display() {
+  static ::Display* shared = XOpenDisplay(nullptr);
+  display_ = shared;
+}
+Display::~Display() {
+  if (display_ != nullptr) XSync(display_, False);
+}
+
+std::vector<Window> Display::FindWindows(const std::string& title, Window parent) {
+  std::vector<Window> found;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, parent != 0 ? parent : DefaultRootWindow(display_), &root, &up, &children, &count)) {
+    return found;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display_, children[i], &name) && name != nullptr) {
+      if (title == name) found.push_back(children[i]);
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::vector<Window> Display::WaitForWindows(const std::string& title, size_t count, int timeoutMs, Window parent) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::vector<Window> found = FindWindows(title, parent);
+  while (found.size() < count && std::chrono::steady_clock::now() < end) {
+    SleepMs(50);
+    found = FindWindows(title, parent);
+  }
+  return found;
+}
+
+XWindowAttributes Display::Attributes(Window window) {
+  XWindowAttributes attributes = {};
+  XGetWindowAttributes(display_, window, &attributes);
+  return attributes;
+}
+
+Window Display::TransientFor(Window window) {
+  Window owner = 0;
+  XGetTransientForHint(display_, window, &owner);
+  return owner;
+}
+
+std::vector<uint32_t> Display::Capture(Window window, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display_, window != 0 ? window : DefaultRootWindow(display_), x, y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void Display::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XFlush(display_);
+}
+
+void Display::Click(int button) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+  XFlush(display_);
+}
+
+void Display::PressKey(const char* keysym) {
+  KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XFlush(display_);
+}
+
+bool Display::CursorHidden() {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+  if (cursor == nullptr) return false;
+  bool hidden = true;
+  for (int i = 0; i < cursor->width * cursor->height; ++i) {
+    if ((cursor->pixels[i] >> 24) & 0xFF) hidden = false;
+  }
+  XFree(cursor);
+  return hidden;
+}
+
+int CountBright(const std::vector<uint32_t>& pixels, int level) {
+  int count = 0;
+  for (uint32_t p : pixels) {
+    if (static_cast<int>((p >> 16) & 0xFF) >= level && static_cast<int>((p >> 8) & 0xFF) >= level &&
+        static_cast<int>(p & 0xFF) >= level) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace e2e

@@ -1,0 +1,59 @@
+// End-to-end helpers: start the real program, find its windows on the X display, send input
+// through the X test extension, read the screen back and wait for the program's exit code.
+#pragma once
+
+#include <gtest/gtest.h>  // before Xlib, whose macros clash with it
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class Program {
+ public:
+  // Starts build/bin/brennmoor with the arguments; registryText becomes the HKEY_CURRENT_USER
+  // file of the run; extraEnvironment entries ("NAME=value") are added to the environment.
+  Program(std::vector<std::string> arguments, const std::string& registryText = "",
+          const std::vector<std::string>& extraEnvironment = {});
+  ~Program();  // kills the program if it still runs, so a failed test leaves nothing behind
+  bool Running();
+  // Waits up to timeoutMs; returns the exit code, or -1 if still running (or killed by a signal).
+  int WaitForExit(int timeoutMs);
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+  std::string registryPath_;
+};
+
+class Display {
+ public:
+  Display();
+  ~Display();
+  ::Display* get() { return display_; }
+  // Top-level windows (or, with parent, children of it) whose WM_NAME is title.
+  std::vector<Window> FindWindows(const std::string& title, Window parent = 0);
+  // Polls until at least count such windows exist.
+  std::vector<Window> WaitForWindows(const std::string& title, size_t count, int timeoutMs, Window parent = 0);
+  XWindowAttributes Attributes(Window window);
+  Window TransientFor(Window window);
+  // Pixels 0xRRGGBB of a rectangle of a window (or of the root).
+  std::vector<uint32_t> Capture(Window window, int x, int y, int width, int height);
+  void MovePointer(int x, int y);
+  void Click(int button);
+  void PressKey(const char* keysym);
+  // True when the cursor image shown now is fully transparent.
+  bool CursorHidden();
+
+ private:
+  ::Display* display_ = nullptr;
+};
+
+// Counts pixels whose three channels are all at least `level`.
+int CountBright(const std::vector<uint32_t>& pixels, int level = 200);
+void SleepMs(int ms);
+
+}  // namespace e2e

@@ -1,0 +1,244 @@
+// The real program under a private X server: each run mode, its windows, what it draws and the
+// input that ends it, stopped through the program's own exit paths (exit code 0 every time).
+#include "e2e_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using e2e::CountBright;
+using e2e::SleepMs;
+
+constexpr const char* kTitle = "Brennmoor SS";
+// Start-up under the sanitizers with a software renderer takes a while; exits are quick.
+constexpr int kStartMs = 60000;
+constexpr int kExitMs = 15000;
+
+std::string Registry(const char* values) {
+  return std::string("Windows Registry Editor Version 5.00\n\n"
+                     "[HKEY_CURRENT_USER\\Software\\ORVANTEK Studio\\3D Brennmoor Screensaver]\n") +
+         values;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager's close button does.
+void Close(e2e::Display& display, Window window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display.get(), window, False, NoEventMask, &event);
+  XFlush(display.get());
+}
+
+// Waits until a region shows more than `minimum` bright pixels (the overlays draw white glyphs
+// or, without digit images, white squares).
+bool WaitForBright(e2e::Display& display, Window window, int x, int y, int w, int h, int minimum, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 100) {
+    if (CountBright(display.Capture(window, x, y, w, h)) > minimum) return true;
+    SleepMs(100);
+  }
+  return false;
+}
+
+class ShellEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(display.get(), nullptr) << "no X display";
+    display.MovePointer(1010, 750);  // away from where the windows appear
+  }
+  e2e::Display display;
+};
+
+TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
+  e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"ShowFPS\"=dword:00000001\n"));
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  XWindowAttributes a = display.Attributes(windows[0]);
+  EXPECT_EQ(a.width, 600);
+  EXPECT_EQ(a.height, 400);
+  // The clock at the bottom right, no counter at the top left.
+  EXPECT_TRUE(WaitForBright(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  EXPECT_LT(CountBright(display.Capture(windows[0], 0, 0, 80, 30)), 5);
+
+  display.MovePointer(300, 250);
+  display.PressKey("space");
+  display.Click(1);
+  display.Click(3);
+  SleepMs(1500);
+  EXPECT_TRUE(program.Running());
+  Close(display, windows[0]);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
+  e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(WaitForBright(display, windows[0], 0, 0, 80, 30, 20, kStartMs));
+  EXPECT_LT(CountBright(display.Capture(windows[0], 400, 360, 200, 40)), 5);
+  Close(display, windows[0]);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
+  e2e::Program program({"/t"}, Registry("\"ExitOnMouseMove\"=dword:00000002\n"));
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display.get(), windows[0], DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+  SleepMs(2000);  // let the loading finish, so every move is its own message
+  for (int move = 1; move <= 30; ++move) {
+    display.MovePointer(x + 100 + move * 7, y + 100 + move * 3);
+    SleepMs(60);
+  }
+  SleepMs(1000);
+  EXPECT_TRUE(program.Running()) << "ended before the 31st move";
+  display.MovePointer(x + 50, y + 50);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, SecondSaverExitsAtOnceWhileTheFirstRuns) {
+  e2e::Program first({"/s"});
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  e2e::Program second({"-s"});
+  EXPECT_EQ(second.WaitForExit(kStartMs), 0);
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(display.FindWindows(kTitle).size(), 1u);
+  SleepMs(1000);
+  display.PressKey("a");
+  EXPECT_EQ(first.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, PreviewShowsThePictureInsideTheHostAndEndsWithIt) {
+  Window host = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 200, 200, 240, 180, 0, 0, 0);
+  XMapWindow(display.get(), host);
+  XSync(display.get(), False);
+  e2e::Program program({"/p", std::to_string(host)});
+  auto children = display.WaitForWindows(kTitle, 1, kStartMs, host);
+  ASSERT_EQ(children.size(), 1u);
+  XWindowAttributes a = display.Attributes(children[0]);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.y, 0);
+  EXPECT_EQ(a.width, 240);
+  EXPECT_EQ(a.height, 180);
+
+  // The 155 x 115 picture at the top-left corner, unscaled; the rest stays black (no 3D).
+  std::ifstream file(std::string(BRENNMOOR_BINARY_DIR) + "/resources/bitmaps/preview_432.bmp", std::ios::binary);
+  std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  SleepMs(1500);
+  std::vector<uint32_t> shown = display.Capture(host, 0, 0, 240, 180);
+  ASSERT_EQ(shown.size(), 240u * 180u);
+  int outside = 0;
+  for (int yy = 0; yy < 180; ++yy) {
+    for (int xx = 0; xx < 240; ++xx) {
+      if ((xx >= 155 || yy >= 115) && shown[yy * 240 + xx] != 0) ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  if (bmp.size() > 54 && bmp[0] == 'B' && bmp[28] == 24) {
+    // Compare with the bitmap file itself: bottom-up 24-bit rows.
+    uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | bmp[13] << 24;
+    size_t stride = (155 * 3 + 3) & ~size_t(3);
+    int mismatches = 0;
+    for (int yy = 0; yy < 115; ++yy) {
+      for (int xx = 0; xx < 155; ++xx) {
+        const unsigned char* p = bmp.data() + offset + stride * (114 - yy) + xx * 3;
+        uint32_t expected = (p[2] << 16) | (p[1] << 8) | p[0];
+        if (shown[yy * 240 + xx] != expected) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  display.PressKey("a");  // keys do not end a preview
+  SleepMs(500);
+  EXPECT_TRUE(program.Running());
+  XDestroyWindow(display.get(), host);
+  XSync(display.get(), False);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
+  // The stand-in loses the device at its 20th Present and lets it be reset a little later;
+  // without the recovery the picture would freeze at that frame.
+  e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"DigClock_24H\"=dword:00000002\n"),
+                       {"BRENNMOOR_D3D8_LOSE_AT_PRESENT=20"});
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_TRUE(WaitForBright(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  SleepMs(2000);
+  std::vector<uint32_t> before = display.Capture(windows[0], 400, 360, 200, 40);
+  SleepMs(2100);  // the clock's seconds move on while frames are drawn
+  std::vector<uint32_t> after = display.Capture(windows[0], 400, 360, 200, 40);
+  EXPECT_NE(before, after) << "no frame after the device was lost";
+  EXPECT_GT(CountBright(after), 20);  // drawn with the device states set again
+  Close(display, windows[0]);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
+  e2e::Program program({"/p:123"});
+  EXPECT_EQ(program.WaitForExit(kStartMs), 0);
+}
+
+// ---- Several monitors (run under the dummy X server with three heads side by side) ----
+
+TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
+  e2e::Display display;
+  ASSERT_NE(display.get(), nullptr);
+  for (const char* input : {"key", "click"}) {
+    display.MovePointer(320, 240);
+    e2e::Program program({"/s"}, Registry("\"ShowTime\"=dword:00000002\n"));
+    auto windows = display.WaitForWindows(kTitle, 3, kStartMs);
+    ASSERT_EQ(windows.size(), 3u);
+    Window main = 0;
+    int covered[3] = {0, 0, 0};
+    for (Window w : windows) {
+      XWindowAttributes a = display.Attributes(w);
+      EXPECT_TRUE(a.override_redirect) << "not above everything";
+      EXPECT_EQ(a.width, 640);
+      EXPECT_EQ(a.height, 480);
+      EXPECT_EQ(a.y, 0);
+      if (a.x % 640 == 0 && a.x / 640 < 3) covered[a.x / 640] += 1;
+      if (a.x == 0) main = w;
+    }
+    EXPECT_EQ(covered[0] + covered[1] + covered[2], 3);
+    EXPECT_TRUE(covered[0] && covered[1] && covered[2]);
+    ASSERT_NE(main, 0u);
+    for (Window w : windows) {
+      if (w != main) {
+        EXPECT_EQ(display.TransientFor(w), main) << "not owned by the first window";
+      }
+    }
+    // Only the first window renders (the clock shows there); the others stay black.
+    EXPECT_TRUE(WaitForBright(display, main, 0, 0, 640, 480, 20, kStartMs));
+    for (Window w : windows) {
+      if (w == main) continue;
+      std::vector<uint32_t> pixels = display.Capture(w, 0, 0, 640, 480);
+      int lit = 0;
+      for (uint32_t p : pixels) lit += p != 0;
+      EXPECT_EQ(lit, 0);
+    }
+    display.MovePointer(900, 200);
+    SleepMs(300);
+    EXPECT_TRUE(display.CursorHidden());
+    EXPECT_TRUE(program.Running());
+    if (std::string(input) == "key") {
+      display.PressKey("Escape");
+    } else {
+      display.Click(1);
+    }
+    EXPECT_EQ(program.WaitForExit(kExitMs), 0) << input;
+  }
+}
+
+}  // namespace
