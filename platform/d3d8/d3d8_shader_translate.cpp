@@ -101,15 +101,12 @@ bool ReadDeclaration(Translator& t, const DWORD* tokens, size_t maxTokens) {
         break;
       }
       case D3DVSD_TOKEN_CONSTMEM: {
-        // Constants of the declaration are loaded with the shader; they act as the shader's own.
+        // The device loads these into c[] when the shader is set, as Direct3D 8 does; a later
+        // SetVertexShaderConstant may still change them, so the shader reads them from c[].
         const DWORD count = (token & D3DVSD_CONSTCOUNTMASK) >> D3DVSD_CONSTCOUNTSHIFT;
         const DWORD address = token & D3DVSD_CONSTADDRESSMASK;
         if (address + count > DWORD(kConstants)) return t.Fail("declaration constants run past c95");
         if (maxTokens - i - 1 < size_t(count) * 4) return t.Fail("declaration ends inside its constants");
-        for (DWORD k = 0; k < count; ++k) {
-          t.fixedConstant[address + k] = true;
-          memcpy(t.fixedValue[address + k], &tokens[i + 1 + 4 * k], 16);
-        }
         i += size_t(count) * 4;
         break;
       }

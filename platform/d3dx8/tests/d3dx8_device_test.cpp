@@ -211,4 +211,33 @@ TEST_F(DeviceTest, AssembledShadersAreCreatedAndDrawWithTheirConstants) {
   EXPECT_NEAR(int(pixel & 255), 64, 1);
 }
 
+TEST_F(DeviceTest, DefConstantsTravelInTheDeclarationAsDirect3D8Wants) {
+  const char source[] = "vs.1.1\ndef c3, 0.25, 0.5, 0.75, 1\nmov oPos, v0\nmov oD0, c3\n";
+  ID3DXBuffer *code = nullptr, *constants = nullptr;
+  ASSERT_EQ(D3DXAssembleShader(source, sizeof(source) - 1, 0, &constants, &code, nullptr), S_OK);
+  ASSERT_NE(constants, nullptr);
+  std::vector<DWORD> declaration = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3)};
+  const DWORD* tokens = static_cast<const DWORD*>(constants->GetBufferPointer());
+  declaration.insert(declaration.end(), tokens, tokens + constants->GetBufferSize() / 4);
+  declaration.push_back(D3DVSD_END());
+  constants->Release();
+  DWORD shader = 0;
+  ASSERT_EQ(device_->CreateVertexShader(declaration.data(), static_cast<const DWORD*>(code->GetBufferPointer()),
+                                        &shader, 0),
+            S_OK);
+  code->Release();
+  const float quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  device_->BeginScene();
+  device_->SetVertexShader(shader);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0]));
+  device_->EndScene();
+  device_->SetVertexShader(D3DFVF_XYZ);
+  device_->DeleteVertexShader(shader);
+  const DWORD pixel = BackBufferPixel(kSide / 2, kSide / 2);
+  EXPECT_NEAR(int(pixel >> 16), 64, 1);
+  EXPECT_NEAR(int((pixel >> 8) & 255), 128, 1);
+  EXPECT_NEAR(int(pixel & 255), 191, 1);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -101,9 +102,14 @@ class VertexShaderRun : public testing::Test {
     }
     std::vector<DWORD> declaration = {D3DVSD_STREAM(0)};
     for (const auto& [reg, value] : inputs.registers) declaration.push_back(D3DVSD_REG(DWORD(reg), D3DVSDT_FLOAT4));
+    Inputs loaded = inputs;
     if (constants) {
+      // The declaration carries the def constants; the device loads them into c[] when the
+      // shader is set, which is done here by hand.
       const DWORD* p = static_cast<const DWORD*>(constants->GetBufferPointer());
-      declaration.insert(declaration.end(), p, p + constants->GetBufferSize() / 4);
+      const size_t count = constants->GetBufferSize() / 4;
+      declaration.insert(declaration.end(), p, p + count);
+      for (size_t i = 0; i + 4 < count; i += 5) memcpy(&loaded.constants[p[i] & D3DVSD_CONSTADDRESSMASK], p + i + 1, 16);
       constants->Release();
     }
     declaration.push_back(D3DVSD_END());
@@ -114,7 +120,7 @@ class VertexShaderRun : public testing::Test {
       ADD_FAILURE() << "translation failed: " << translation.message;
       return out;
     }
-    Execute(translation.glsl, inputs, &out);
+    Execute(translation.glsl, loaded, &out);
     return out;
   }
 
@@ -267,7 +273,7 @@ TEST_F(VertexShaderRun, AddressRegisterRoundsToNearestAndOutOfRangeReadsZero) {
   ExpectVec(out.t[0], {1, 1, 1, 1}, "m4x4 with c[a0.x + 1]");  // w of rows c4..c7
 }
 
-TEST_F(VertexShaderRun, DefinedConstantsWinOverTheConstantRegisters) {
+TEST_F(VertexShaderRun, DefConstantsReachTheShaderThroughItsDeclaration) {
   Inputs inputs;
   inputs.registers = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 0}}};
   inputs.constants[10] = {9, 9, 9, 9};
@@ -276,6 +282,32 @@ TEST_F(VertexShaderRun, DefinedConstantsWinOverTheConstantRegisters) {
   const Outputs relative =
       Run("vs.1.1\ndef c10, 1, 2.5, -3, 0.25\nmov oPos, v0\nmov a0.x, v1.x\nmov oT0, c[a0.x + 9]\n", inputs);
   ExpectVec(relative.t[0], {1, 2.5f, -3, 0.25f}, "def read through a0");
+}
+
+TEST_F(VertexShaderRun, DefTokensInTheFunctionWinOverTheConstantRegisters) {
+  // A hand-made token stream may keep def in the function: those values are the shader's own.
+  auto bits = [](float f) {
+    DWORD d;
+    memcpy(&d, &f, 4);
+    return d;
+  };
+  const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_REG(1, D3DVSDT_FLOAT4),
+                               D3DVSD_END()};
+  const DWORD function[] = {0xFFFE0101, D3DSIO_DEF, 0xA00F000A, bits(1), bits(2.5f), bits(-3), bits(0.25f),
+                            1, 0xC00F0000, 0x90E40000,               // mov oPos, v0
+                            1, 0xB0010000, 0x90000001,               // mov a0.x, v1.x
+                            1, 0xE00F0000, 0xA0E4000A,               // mov oT0, c10
+                            1, 0xE00F0001, 0xA0E42009,               // mov oT1, c[a0.x + 9]
+                            0x0000FFFF};
+  const d3d8::VertexShaderTranslation translation = d3d8::TranslateVertexShader(declaration, function);
+  ASSERT_TRUE(translation.ok) << translation.message;
+  Inputs inputs;
+  inputs.registers = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 0}}};
+  inputs.constants[10] = {9, 9, 9, 9};
+  Outputs out{};
+  Execute(translation.glsl, inputs, &out);
+  ExpectVec(out.t[0], {1, 2.5f, -3, 0.25f}, "def read directly");
+  ExpectVec(out.t[1], {1, 2.5f, -3, 0.25f}, "def read through a0");
 }
 
 TEST_F(VertexShaderRun, OutputsFollowTheDeviceInterface) {
