@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "media/archive_reader.h"
+#include "media/memory_archive.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
+#include "media/vertex_shader_loader.h"
 #include "win32_message_box.h"
 
 namespace {
@@ -227,6 +230,27 @@ TEST_F(DeviceTest, ScreenQuadCoversTheViewportInStripOrder) {
   EXPECT_FLOAT_EQ(v[3].x, 600);
   EXPECT_FLOAT_EQ(v[3].y, 150);
   pool->UnlockVertexBuffer(quad);
+}
+
+TEST_F(DeviceTest, TheSceneShadersAssembleWithTheirDeclarations) {
+  MemoryArchive archive;
+  LoadMediaResource(&archive, 453);
+  if (archive.size == 0) GTEST_SKIP() << "the media archive has not been generated";
+  struct Case {
+    const char* path;
+    const DWORD* declaration;
+  } cases[] = {{"shaders\\River.vsh", DeclOneTex},
+               {"shaders\\WaterFall.vsh", DeclTwoTex},
+               {"shaders\\grass.vsh", DeclPosTex},
+               {"shaders/BillBoard.vsh", DeclTwoTex}};
+  for (const Case& c : cases) {
+    DWORD shader = LoadVertexShader(device, archive, c.path, c.declaration);
+    EXPECT_NE(shader, 0u) << c.path;
+    if (shader != 0) device->DeleteVertexShader(shader);
+  }
+  // A missing source, and a file that is no shader, give no shader and no crash.
+  EXPECT_EQ(LoadVertexShader(device, archive, "shaders\\Missing.vsh", DeclOneTex), 0u);
+  EXPECT_EQ(LoadVertexShader(device, archive, "Data\\Cam_Tracks.evd", DeclOneTex), 0u);
 }
 
 }  // namespace
