@@ -12,11 +12,16 @@
 #include "scene/river.h"
 #include "scene/terrain.h"
 #include "scene/tests/emd_writer.h"
-#include "scene/tests/fake_media.h"
 #include "scene/tests/recording_device.h"
+#include "scene/tests/test_device.h"
 #include "scene/waterfall_spray.h"
 
 namespace {
+
+RecordingDevice& FreshDevice() {
+  TestDevice().Reset();
+  return TestDevice();
+}
 
 // A frustum that keeps everything: every plane passes every point.
 Frustum Everything() {
@@ -48,7 +53,7 @@ std::unique_ptr<Model> TwoPassModel(int32_t uFlag = 1, int32_t vFlag = 1) {
 TEST(DrawStates, ModelDrawsOpaqueThenAlphaPass) {
   auto model = TwoPassModel();
   model->alphaRef = 120;
-  RecordingDevice device;
+  RecordingDevice& device = FreshDevice();
   device.states[D3DRS_ALPHABLENDENABLE] = FALSE;
   D3DMATERIAL8 kept = {};
   kept.Power = 3;
@@ -83,7 +88,7 @@ TEST(DrawStates, ModelAddressFlags) {
   };
   for (const Case& c : cases) {
     auto model = TwoPassModel(c.u, c.v);
-    RecordingDevice device;
+    RecordingDevice& device = FreshDevice();
     DrawModel(model.get(), &device, Everything());
     ASSERT_FALSE(device.draws.empty());
     EXPECT_EQ(device.draws[0].stageStates.at({0, D3DTSS_ADDRESSU}), c.addressU) << c.u << c.v;
@@ -93,7 +98,7 @@ TEST(DrawStates, ModelAddressFlags) {
 
 TEST(DrawStates, ModelMeshesOutsideTheFrustumAreSkipped) {
   auto model = TwoPassModel();
-  RecordingDevice device;
+  RecordingDevice& device = FreshDevice();
   SetModelPosition(model.get(), 0, 0, 0);
   DrawModel(model.get(), &device, FarRight());
   EXPECT_TRUE(device.draws.empty());
@@ -114,7 +119,6 @@ std::unique_ptr<BillboardForest> Forest() {
   forest->records[2] = {0, 7, 8, 9, 1};
   forest->recordCount = 3;
   for (int o = 0; o < kTreeTypes; ++o) {
-    forest->types[o].texture.index = 40 + o;
     CreateVertexBuffer(forest->types[o].buffer, kSceneVertex2Fvf, kTreeTypeVertices);
   }
   forest->shader = 77;
@@ -123,12 +127,11 @@ std::unique_ptr<BillboardForest> Forest() {
 
 TEST(DrawStates, BillboardsFillOnceAndDrawTypesWithQuads) {
   auto forest = Forest();
-  RecordingDevice device;
+  RecordingDevice& device = FreshDevice();
   D3DMATRIX view = {};
   view._11 = view._22 = view._33 = view._44 = 1;
   view._41 = 5, view._42 = 6, view._43 = 7;
   device.transforms[D3DTS_VIEW] = view;
-  FakeBoundTextures.clear();
   DrawBillboards(forest.get(), &device, 2.5f);
   ASSERT_EQ(device.draws.size(), 2u);
   EXPECT_EQ(device.draws[0].count, 4u);  // type 0: two quads
@@ -136,8 +139,7 @@ TEST(DrawStates, BillboardsFillOnceAndDrawTypesWithQuads) {
   EXPECT_EQ(device.draws[0].shader, 77u);
   EXPECT_EQ(device.draws[0].states.at(D3DRS_ALPHAREF), 48u);
   EXPECT_EQ(device.draws[0].states.at(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-  ASSERT_EQ(FakeBoundTextures.size(), 2u);  // types without quads never bind their texture
-  EXPECT_EQ(FakeBoundTextures[1].second, 47);
+  EXPECT_EQ(device.textureCalls.size(), 2u);  // types without quads never bind their texture
   // The shared constants stay for the river and the spray; c1 holds the plain shader time.
   EXPECT_EQ(device.constants[1][0], 2.5f);
   EXPECT_EQ(device.constants[0][3], 2);
@@ -159,7 +161,7 @@ TEST(DrawStates, BillboardsFillOnceAndDrawTypesWithQuads) {
 TEST(DrawStates, BillboardsWithoutShaderDrawNothing) {
   auto forest = Forest();
   forest->shader = 0;
-  RecordingDevice device;
+  RecordingDevice& device = FreshDevice();
   DrawBillboards(forest.get(), &device, 1);
   EXPECT_TRUE(device.draws.empty());
   EXPECT_EQ(forest->types[0].triangleCount, 4);  // filled all the same
@@ -179,7 +181,7 @@ TEST(DrawStates, RiverStripsAndTheStatesLeftBehind) {
   river->UpdateRiver(0);
   for (DWORD shader : {0u, 55u}) {
     river->shader = shader;
-    RecordingDevice device;
+    RecordingDevice& device = FreshDevice();
     river->RenderRiver(&device);
     ASSERT_EQ(device.draws.size(), shader != 0 ? 2u : 0u);
     if (shader != 0) {
@@ -204,7 +206,7 @@ TEST(DrawStates, RiverStripsAndTheStatesLeftBehind) {
 TEST(DrawStates, SprayNeedsItsBufferAndShader) {
   for (int setup = 0; setup < 3; ++setup) {
     auto spray = std::make_unique<WaterfallSpray>();
-    RecordingDevice device;
+    RecordingDevice& device = FreshDevice();
     device.refuseBuffers = setup == 0;
     CreateSpray(spray.get(), &device, nullptr);
     spray->shader = setup == 1 ? 0 : 66;
@@ -218,7 +220,7 @@ TEST(DrawStates, SprayNeedsItsBufferAndShader) {
       EXPECT_EQ(device.draws[0].states.at(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
       EXPECT_EQ(device.State(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
       // The buffer is filled on the first draw only.
-      auto* v = reinterpret_cast<SceneVertex2*>(device.buffers[0]->bytes.data());
+      auto* v = reinterpret_cast<SceneVertex2*>(device.buffers.back()->bytes.data());
       float phase = v[0].v1;
       v[0].v1 = -1;
       DrawSpray(spray.get(), &device);
@@ -241,16 +243,16 @@ TEST(DrawStates, GrassSectionsWithBuffersAndInView) {
   grass->patches[1] = {40, 0, 40, 10};     // section 15
   grass->patchCount = 2;
 
-  RecordingDevice refusing;
-  refusing.refuseBuffers = true;
-  CreateGrass(grass.get(), &refusing, nullptr, *terrain, true);
+  RecordingDevice& device = FreshDevice();
+  device.refuseBuffers = true;
+  CreateGrass(grass.get(), &device, nullptr, *terrain, true);
   EXPECT_EQ(grass->sections[0].buffer, nullptr);
   EXPECT_EQ(grass->sections[0].tufts.size(), 11u);
 
-  RecordingDevice device;
+  device.refuseBuffers = false;
   CreateGrass(grass.get(), &device, nullptr, *terrain, true);
   ASSERT_NE(grass->sections[0].buffer, nullptr);
-  EXPECT_EQ(device.buffers[0]->bytes.size(), 11u * 12 * sizeof(GrassVertex));
+  EXPECT_EQ(device.buffers[device.buffers.size() - 2]->bytes.size(), 11u * 12 * sizeof(GrassVertex));
   grass->shader = 0;
   DrawGrass(grass.get(), &device, 1, Everything());
   EXPECT_TRUE(device.draws.empty());

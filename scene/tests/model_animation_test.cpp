@@ -9,7 +9,7 @@
 
 #include "media/vertex_buffer_pool.h"
 #include "scene/tests/emd_writer.h"
-#include "scene/tests/fake_media.h"
+#include "scene/tests/test_device.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(ModelAnimation, SkinsPositionsAndNormalsIntoTheBuffer) {
   EXPECT_NEAR(mesh.skinnedNormals[0].x, 1, 1e-5f);
   EXPECT_NEAR(mesh.skinnedNormals[0].z, 0, 1e-5f);
 
-  const auto* v = reinterpret_cast<const SceneVertex2*>(FakeVertexBuffer(mesh.vertexBuffer)->data());
+  const auto* v = reinterpret_cast<const SceneVertex2*>(PoolVertexBytes(mesh.vertexBuffer)->data());
   EXPECT_NEAR(v[0].x, 5, 1e-5f);  // unique vertex 0 is position 0
   EXPECT_NEAR(v[0].nx, 1, 1e-5f);
   // Position 1 has no influences: its zero skinned position leaves the loaded one.

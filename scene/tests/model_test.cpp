@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "scene/tests/emd_writer.h"
-#include "scene/tests/fake_media.h"
+#include "scene/tests/test_device.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(ModelMerge, SharedCornersMergeUnlessTheirUvDiffers) {
   const ModelMesh& mesh = model->meshes[0];
   EXPECT_EQ(mesh.uniqueVertices.size(), 4u);
   EXPECT_TRUE(mesh.drawable);
-  std::vector<uint8_t>* vb = FakeVertexBuffer(mesh.vertexBuffer);
+  std::vector<BYTE>* vb = PoolVertexBytes(mesh.vertexBuffer);
   ASSERT_NE(vb, nullptr);
   ASSERT_EQ(vb->size(), 4 * sizeof(SceneVertex2));
   const auto* v = reinterpret_cast<const SceneVertex2*>(vb->data());
@@ -134,9 +134,9 @@ TEST(ModelMerge, MoreThan65535UniqueVerticesLeaveTheMeshUndrawn) {
 
 TEST(ModelMerge, RefusedBuffersLeaveTheMeshUndrawn) {
   auto model = std::make_unique<Model>();
-  FakePoolRefuses = true;
+  TestDevice().refuseBuffers = true;
   HRESULT hr = Load(model.get(), OneMesh());
-  FakePoolRefuses = false;
+  TestDevice().refuseBuffers = false;
   EXPECT_EQ(hr, S_OK);
   EXPECT_FALSE(model->meshes[0].drawable);
 }

@@ -59,6 +59,7 @@ class RecordingDevice : public IDirect3DDevice8 {
   std::map<D3DRENDERSTATETYPE, DWORD> states;
   std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stageStates;
   std::map<DWORD, IDirect3DBaseTexture8*> textures;
+  std::vector<std::pair<DWORD, IDirect3DBaseTexture8*>> textureCalls;  // every SetTexture, in order
   std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX> transforms;
   std::map<DWORD, bool> lights;
   float constants[96][4] = {};
@@ -73,6 +74,21 @@ class RecordingDevice : public IDirect3DDevice8 {
   ~RecordingDevice() {
     for (MemoryVertexBuffer* b : buffers) b->Release();
     for (MemoryIndexBuffer* b : indexBuffers) b->Release();
+  }
+  // Forgets what was recorded; the buffers stay alive for their owners.
+  void Reset() {
+    states.clear();
+    stageStates.clear();
+    textures.clear();
+    textureCalls.clear();
+    transforms.clear();
+    lights.clear();
+    memset(constants, 0, sizeof constants);
+    material = {};
+    shader = 0;
+    stream = nullptr;
+    draws.clear();
+    refuseBuffers = false;
   }
   DWORD State(D3DRENDERSTATETYPE s) const {
     auto it = states.find(s);
@@ -100,6 +116,7 @@ class RecordingDevice : public IDirect3DDevice8 {
   }
   HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture8* t) override {
     textures[stage] = t;
+    textureCalls.push_back({stage, t});
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE s, CONST D3DMATRIX* m) override {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scene/tests/byte_writer.h"
-#include "scene/tests/fake_media.h"
+#include "scene/tests/test_device.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(RiverMesh, BuiltDuringTheFirstTwoFramesOnly) {
   river->UpdateRiver(0);
   RiverStrip& strip = river->strips[0];
   ASSERT_EQ(strip.pairCount, 55);
-  std::vector<uint8_t>* buffer = FakeVertexBuffer(strip.mesh);
+  std::vector<BYTE>* buffer = PoolVertexBytes(strip.mesh);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(buffer->size(), 55u * 6 * sizeof(SceneVertex));
   river->UpdateRiver(0);
@@ -172,9 +172,9 @@ TEST(RiverMesh, BuiltDuringTheFirstTwoFramesOnly) {
   EXPECT_EQ(river->rebuildFrames, 0);
 
   // Rebuilding into a buffer the device refuses leaves the strip undrawn.
-  FakePoolRefuses = true;
+  TestDevice().refuseBuffers = true;
   BuildStripMesh(&strip, kRiverSamplesPerSegment);
-  FakePoolRefuses = false;
+  TestDevice().refuseBuffers = false;
   EXPECT_EQ(strip.pairCount, 0);
 }
 

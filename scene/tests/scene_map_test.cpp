@@ -8,7 +8,7 @@
 
 #include "scene/model_animation.h"
 #include "scene/tests/emd_writer.h"
-#include "scene/tests/fake_media.h"
+#include "scene/tests/test_device.h"
 
 namespace {
 
