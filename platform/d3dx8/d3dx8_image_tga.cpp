@@ -76,6 +76,10 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image) {
 
   const int pixelBytes = int((depth + 7) / 8);
   const size_t count = size_t(width) * height;
+  // Refuse before allocating when the data cannot hold the pixels even at the best packing
+  // (a run packet of 128 pixels per 1 + pixelBytes bytes).
+  const size_t least = rle ? (count + 127) / 128 * (1 + size_t(pixelBytes)) : count * size_t(pixelBytes);
+  if (pos > size || size - pos < least) return false;
   image->argb.resize(count);
   auto decode = [&](const uint8_t* p) {
     if (baseType == 1) return palette[p[0]];
@@ -94,7 +98,6 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image) {
 
   size_t n = 0;
   if (!rle) {
-    if (pos > size || (size - pos) / size_t(pixelBytes) < count) return *image = DecodedImage{}, false;
     for (; n < count; ++n, pos += pixelBytes) place(n, decode(data + pos));
   } else {
     // Packets may run across rows, as TGA allows.

@@ -207,4 +207,37 @@ TEST(AssembleShader, ArgumentsAndBuffers) {
   code->Release();
 }
 
+// Sources cut and spliced at random: the assembler answers with code or errors, never reads
+// beyond the text it was given (the sanitizers check), and code always ends with the end token.
+TEST(AssembleShader, DamagedSourcesAreRefusedOrAssembledSafely) {
+  const std::string source =
+      "vs.1.1\ndef c9, 1, 2, 3, 4\nmov a0.x, v1.x\nm4x4 oPos, v0, c[a0.x + 4]\nmad oD0, v5, c0.xyzw, -c1.y\n"
+      "// comment\nlit r0, v2 ; comment\nexpp oT0, r0.w\n/* block */ mov oFog.x, c2.z\n";
+  const char alphabet[] = "vrcaoPDTxyzw0123456789.,[]+-; /*\n";
+  uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = source;
+    for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+      const size_t at = next() % text.size();
+      if (next() & 1) text[at] = alphabet[next() % (sizeof(alphabet) - 1)];
+      else text.erase(at, next() % 6);
+      if (text.empty()) text = "v";
+    }
+    std::vector<char> exact(text.begin(), text.end());  // no terminating zero after the text
+    ID3DXBuffer *code = nullptr, *errors = nullptr;
+    const HRESULT hr = D3DXAssembleShader(exact.data(), UINT(exact.size()), 0, nullptr, &code, &errors);
+    if (SUCCEEDED(hr)) {
+      ASSERT_NE(code, nullptr);
+      const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+      EXPECT_EQ(tokens[code->GetBufferSize() / 4 - 1], 0x0000FFFFu) << text;
+      code->Release();
+    } else {
+      EXPECT_EQ(code, nullptr);
+      ASSERT_NE(errors, nullptr) << text;
+      errors->Release();
+    }
+  }
+}
+
 }  // namespace

@@ -193,11 +193,18 @@ TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
   badType[2] = 5;
   EXPECT_TRUE(refused(badType));
 
-  Bytes bmp = testimages::MakeBmp(5, 3, 24, false, kPixels);
-  Bytes huge = bmp;  // claims 60000 x 3 pixels in a file of 15
-  huge[18] = 0x60;
-  huge[19] = 0xEA;
+  // 16000 x 16000 run-length pixels claimed by a file of a few dozen bytes: refused before a
+  // gigabyte is set aside for them.
+  Bytes huge = testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, true, false, 8});
+  huge[12] = huge[14] = 0x80;
+  huge[13] = huge[15] = 0x3E;
   EXPECT_TRUE(refused(huge));
+
+  Bytes bmp = testimages::MakeBmp(5, 3, 24, false, kPixels);
+  Bytes wide = bmp;  // claims 60000 x 3 pixels in a file of 15
+  wide[18] = 0x60;
+  wide[19] = 0xEA;
+  EXPECT_TRUE(refused(wide));
   Bytes compressed = bmp;  // BI_RLE8 on a 24-bit image
   compressed[30] = 1;
   EXPECT_TRUE(refused(compressed));
@@ -206,6 +213,33 @@ TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
   badOffset[11] = 0xFF;
   EXPECT_TRUE(refused(badOffset));
   EXPECT_TRUE(refused(Bytes{}));
+}
+
+// Random bytes changed anywhere in valid files: whatever the reader makes of them, it stays
+// inside the data and the image it reports matches its size (the sanitizers check the rest).
+TEST(DamagedFiles, RandomDamageIsReadSafely) {
+  const std::vector<uint32_t> palette = {0xFF000000, 0xFFFFFFFF, 0xFF808080};
+  std::vector<uint32_t> indexes(15, 2);
+  const std::vector<Bytes> files = {
+      testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, true, false, 8}),
+      testimages::MakeTga(5, 3, indexes, {TgaKind::ColourMapped, 8, true, true, 0}, palette),
+      testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 16, false, false, 1}),
+      testimages::MakeBmp(5, 3, 8, false, indexes, palette),
+      testimages::MakeBmp(5, 3, 32, true, kPixels),
+      testimages::MakeJpeg(16, 8, std::vector<uint32_t>(128, 0xFF406080)),
+  };
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const Bytes& original : files) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> file(original);
+      for (int flips = 1 + int(next() % 4); flips > 0; --flips) file[next() % file.size()] = uint8_t(next() >> 24);
+      DecodedImage image;
+      if (DecodeImage(file.data(), file.size(), &image)) {
+        EXPECT_EQ(image.argb.size(), size_t(image.width) * image.height);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -396,4 +396,24 @@ TEST(TranslateVertexShader, RefusesMalformedTokens) {
   }
 }
 
+// Random token streams, with and without the right version token: translation either succeeds
+// or says why, and never reads past maxTokens (the sanitizers check).
+TEST(TranslateVertexShader, RandomTokensAreReadWithinTheirBounds) {
+  uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const DWORD opcodes[] = {0, 1, 2, 4, 9, 16, 19, 20, 24, 78, 81, 0xFFFE, 0x0000FFFF};
+  for (int round = 0; round < 3000; ++round) {
+    const size_t length = 1 + next() % 24;
+    std::vector<DWORD> declaration(1 + next() % 6), function(length);
+    for (DWORD& d : declaration) d = (next() & 1) ? D3DVSD_REG(next() % 20, next() % 8) : next();
+    for (DWORD& f : function) f = (next() % 3 == 0) ? opcodes[next() % std::size(opcodes)] : (next() | 0x80000000u);
+    function[0] = (next() % 4) ? 0xFFFE0101u : next();
+    const d3d8::VertexShaderTranslation t =
+        d3d8::TranslateVertexShader(declaration.data(), function.data(), std::min(declaration.size(), length));
+    if (!t.ok) {
+      EXPECT_FALSE(t.message.empty());
+    }
+  }
+}
+
 }  // namespace
