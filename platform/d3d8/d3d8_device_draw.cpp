@@ -86,6 +86,8 @@ GLenum AddressOf(DWORD mode) {
 }
 
 bool Shape(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, UINT* vertices) {
+  constexpr UINT kMaxPrimitives = 0xFFFFF;  // D3DCAPS8::MaxPrimitiveCount
+  if (count > kMaxPrimitives) return false;
   switch (type) {
     case D3DPT_POINTLIST: *mode = GL_POINTS, *vertices = count; return true;
     case D3DPT_LINELIST: *mode = GL_LINES, *vertices = 2 * count; return true;
@@ -598,21 +600,28 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, bool indexed, UINT start
     UINT stride = 0;
     if (!LayoutFromFvf(shaderHandle_, &layout, &stride)) return D3DERR_INVALIDCALL;
   }
+  // Indexed: the highest vertex the drawn indices reach.
+  uint64_t lastVertex = static_cast<uint64_t>(start) + vertices - 1;
+  if (indexed) {
+    if (!indices_) return D3DERR_INVALIDCALL;
+    const UINT size = indices_->indexSize();
+    const std::vector<BYTE>& bytes = indices_->store().bytes;
+    if ((static_cast<uint64_t>(start) + vertices) * size > bytes.size()) return D3DERR_INVALIDCALL;
+    uint32_t highest = 0;
+    for (UINT i = start; i < start + vertices; ++i) {
+      uint32_t index = 0;
+      memcpy(&index, &bytes[static_cast<size_t>(i) * size], size);
+      highest = std::max(highest, index);
+    }
+    lastVertex = static_cast<uint64_t>(highest) + baseVertex_;
+  }
   for (int r = 0; r < kInputRegisters; ++r) {
     const VertexElement& e = layout.reg[r];
     if (!e.used) continue;
     VertexBuffer* vb = streams_[e.stream];
     if (!vb || strides_[e.stream] == 0) return D3DERR_INVALIDCALL;
-    if (!indexed) {
-      const uint64_t end = static_cast<uint64_t>(start + vertices - 1) * strides_[e.stream] + e.offset +
-                           VertexElementSize(e.type);
-      if (end > vb->store().bytes.size()) return D3DERR_INVALIDCALL;
-    }
-  }
-  if (indexed) {
-    if (!indices_) return D3DERR_INVALIDCALL;
-    const uint64_t end = static_cast<uint64_t>(start + vertices) * indices_->indexSize();
-    if (end > indices_->store().bytes.size()) return D3DERR_INVALIDCALL;
+    const uint64_t end = lastVertex * strides_[e.stream] + e.offset + VertexElementSize(e.type);
+    if (end > vb->store().bytes.size()) return D3DERR_INVALIDCALL;
   }
   if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
   if (indexed) {

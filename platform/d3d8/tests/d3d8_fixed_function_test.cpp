@@ -370,4 +370,79 @@ TEST(ProgramCache, RepeatingAFrameCompilesNothing) {
   EXPECT_EQ(Direct3D8TestProgramsBuilt(d.device), built);
 }
 
+TEST(TextureStages, TwoStagesPickTheirCoordinateSetsByTexCoordIndex) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // Stage 0 a flat grey, stage 1 a 2x1 texture: left half red, right half blue.
+  IDirect3DTexture8* grey = MakeTexture(d.device, 1, 1, {0xFF808080});
+  IDirect3DTexture8* halves = MakeTexture(d.device, 2, 1, {0xFFFF0000, 0xFF0000FF});
+  d.device->SetTexture(0, grey);
+  d.device->SetTexture(1, halves);
+  d.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d.device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d.device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  d.device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+    float u0, v0, u1, v1;
+  };
+  // Set 0 runs left to right, set 1 right to left.
+  std::vector<V> quad = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1, 0},
+                         {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0, 0, 0},
+                         {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1, 1},
+                         {8, 8, 0.5f, 1, 0xFFFFFFFF, 1, 1, 0, 1}};
+  const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+  IDirect3DVertexBuffer8* vb = MakeBuffer(d.device, quad, fvf);
+  d.device->SetVertexShader(fvf);
+  d.device->SetStreamSource(0, vb, sizeof(V));
+  d.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  EXPECT_EQ(d.Pixel(1, 4), 0x000080u);  // set 1: the left pixels sample the right texel
+  d.device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  d.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  EXPECT_EQ(d.Pixel(1, 4), 0x800000u);
+  d.device->SetStreamSource(0, nullptr, 0);
+  d.device->SetTexture(0, nullptr);
+  d.device->SetTexture(1, nullptr);
+  vb->Release();
+  grey->Release();
+  halves->Release();
+}
+
+TEST(IndexedDraws, IndicesCountFromTheBaseVertexAndReadsStayInTheBuffers) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  // Two quads in one buffer; the base vertex of 4 selects the green one.
+  std::vector<ScreenVertex> vertices = ScreenQuad(0, 0, 8, 8, 0xFFFF0000);
+  const std::vector<ScreenVertex> green = ScreenQuad(0, 0, 8, 8, 0xFF00FF00);
+  vertices.insert(vertices.end(), green.begin(), green.end());
+  IDirect3DVertexBuffer8* vb = MakeBuffer(d.device, vertices, kScreenFvf);
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(d.device->CreateIndexBuffer(8 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
+            D3D_OK);
+  BYTE* data = nullptr;
+  EXPECT_EQ(ib->Lock(4, 16, &data, 0), D3DERR_INVALIDCALL);  // past the end
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const WORD indices[8] = {9, 9, 0, 1, 2, 1, 3, 2};  // two padding entries, then two triangles
+  memcpy(data, indices, sizeof indices);
+  ib->Unlock();
+  d.device->SetVertexShader(kScreenFvf);
+  d.device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+  d.device->SetIndices(ib, 4);
+  ASSERT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 2, 2), D3D_OK);
+  EXPECT_EQ(d.Pixel(6, 6), 0x00FF00u);
+  EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 4, 2), D3DERR_INVALIDCALL);
+  // Index 9 of the padding lies past the vertices, base vertex or not.
+  EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 6, 2), D3DERR_INVALIDCALL);  // vertices 6..9 of 8
+  d.device->SetIndices(nullptr, 0);
+  EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  d.device->SetStreamSource(0, nullptr, 0);
+  ib->Release();
+  vb->Release();
+}
+
 }  // namespace
