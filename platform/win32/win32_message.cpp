@@ -171,7 +171,8 @@ void TranslateX11Events() {
         if (event.xexpose.count == 0) record->needsPaint = true;
         break;
       case DestroyNotify:
-        // The host went away and took our child with it.
+        // Destroyed behind our back: the preview host went away and took our child with it,
+        // or another client destroyed one of our windows.
         if (event.xdestroywindow.window == record->x11Window) {
           record->x11Gone = true;
           Post(record->handle, WM_DESTROY, 0, 0);

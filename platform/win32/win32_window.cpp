@@ -198,6 +198,12 @@ bool CreateSdlWindow(WindowRecord& record) {
   if (popup) SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
   if (record.sdlWindow == nullptr) return false;
   record.x11Window = SdlX11Window(record.sdlWindow);
+  // Hear of it when someone else destroys the window (a window manager, xdotool), as Windows
+  // would tell the program with WM_DESTROY.
+  if (Display* display = X11Connection(); display != nullptr && record.x11Window != 0) {
+    XSelectInput(display, record.x11Window, StructureNotifyMask);
+    XFlush(display);
+  }
   if (popup && (record.style & WS_VISIBLE)) {
     SDL_RaiseWindow(record.sdlWindow);
     if (record.owner == nullptr) SDL_SetWindowInputFocus(record.sdlWindow);
@@ -247,7 +253,6 @@ bool EnsureSdlVideo() {
     state.sdlTried = true;
     const char* display = getenv("DISPLAY");
     if (display != nullptr && display[0] != '\0') {
-      SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
       state.sdlReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
   }

@@ -78,6 +78,16 @@ TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) 
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
 
+TEST_F(ShellEndToEnd, WindowDestroyedByAnotherClientEndsTheRun) {
+  e2e::Program program({"/t"});
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  SleepMs(1000);
+  XDestroyWindow(display.get(), windows[0]);
+  XSync(display.get(), False);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
 TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
   e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
@@ -183,6 +193,15 @@ TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
   EXPECT_GT(CountBright(after), 20);  // drawn with the device states set again
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+}
+
+TEST_F(ShellEndToEnd, PasswordChangeEndsAtOnceWithoutAWindow) {
+  // There is no system password library here: the mode does nothing and ends.
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"/a", "42"}, {"-A:42"}}) {
+    e2e::Program program(arguments);
+    EXPECT_EQ(program.WaitForExit(kStartMs), 0);
+  }
+  EXPECT_TRUE(display.FindWindows(kTitle).empty());
 }
 
 TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
