@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,19 +103,23 @@ std::string_view Trim(std::string_view text) {
 // Blanks out ";" and "//" comments to the end of their line and "/* */" comments, keeping the
 // line breaks so that error lines stay right.
 std::string StripComments(const char* text, size_t size) {
-  std::string out(text, size);
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == ';' || (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '/')) {
-      while (i < out.size() && out[i] != '\n') out[i++] = ' ';
-    } else if (out[i] == '/' && i + 1 < out.size() && out[i + 1] == '*') {
-      size_t j = i;
-      for (; j < out.size() && !(out[j] == '*' && j + 1 < out.size() && out[j + 1] == '/' && j > i + 1); ++j)
-        if (out[j] != '\n') out[j] = ' ';
-      for (size_t k = j; k < out.size() && k < j + 2; ++k) out[k] = ' ';
-      i = j + 1;
-    } else if (out[i] == '\0') {
-      out.resize(i);  // text ends at a terminating zero, as the caller's length may count it
+  // The text ends at a terminating zero, as the caller's length may count it.
+  const void* zero = memchr(text, 0, size);
+  std::string out(text, zero ? size_t(static_cast<const char*>(zero) - text) : size);
+  size_t i = 0;
+  while (i < out.size()) {
+    size_t end;
+    if (out[i] == ';' || out.compare(i, 2, "//") == 0) {
+      end = std::min(out.find('\n', i), out.size());
+    } else if (out.compare(i, 2, "/*") == 0) {
+      const size_t close = out.find("*/", i + 2);
+      end = close == std::string::npos ? out.size() : close + 2;
+    } else {
+      ++i;
+      continue;
     }
+    for (; i < end; ++i)
+      if (out[i] != '\n') out[i] = ' ';
   }
   return out;
 }

@@ -42,3 +42,8 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 // the shader's declaration. Errors come back as text, one "(line): error: ..." per line.
 HRESULT WINAPI D3DXAssembleShader(LPCVOID pSrcData, UINT SrcDataLen, DWORD Flags, LPD3DXBUFFER* ppConstants,
                                   LPD3DXBUFFER* ppCompiledShader, LPD3DXBUFFER* ppCompilationErrors);
+
+// The same for a source file; a file that cannot be read gives D3DXERR_INVALIDDATA.
+HRESULT WINAPI D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, DWORD Flags, LPD3DXBUFFER* ppConstants,
+                                           LPD3DXBUFFER* ppCompiledShader, LPD3DXBUFFER* ppCompilationErrors);
+#define D3DXAssembleShaderFromFile D3DXAssembleShaderFromFileA

@@ -2,6 +2,7 @@
 // declaration tokens, and errors with the line they come from.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -187,6 +188,22 @@ TEST(AssembleShader, SkipValidationAcceptsWhatOnlyTheChecksRefuse) {
   EXPECT_EQ(Assemble("vs.1.1\nmov oPos, r0\n", D3DXASM_SKIPVALIDATION).hr, S_OK);
   EXPECT_EQ(Assemble("vs.1.1\nmov oPos, r0\n", D3DXASM_SKIPVALIDATION).code.size(), 5u);
   EXPECT_EQ(Assemble("vs.1.1\nfoo r0\n", D3DXASM_SKIPVALIDATION).hr, D3DXERR_INVALIDDATA);
+}
+
+TEST(AssembleShader, SourceFilesAssembleAsTheirTextDoes) {
+  const std::string source = "vs.1.1\nmov oPos, v0\n";
+  FILE* file = fopen("from_disk.vsh", "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(source.data(), 1, source.size(), file);
+  fclose(file);
+  ID3DXBuffer* code = nullptr;
+  ASSERT_EQ(D3DXAssembleShaderFromFileA("from_disk.vsh", 0, nullptr, &code, nullptr), S_OK);
+  const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
+  EXPECT_EQ(std::vector<DWORD>(tokens, tokens + code->GetBufferSize() / 4), Assemble(source).code);
+  code->Release();
+  EXPECT_EQ(D3DXAssembleShaderFromFileA("no_such_file.vsh", 0, nullptr, &code, nullptr), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(code, nullptr);
+  remove("from_disk.vsh");
 }
 
 TEST(AssembleShader, ArgumentsAndBuffers) {

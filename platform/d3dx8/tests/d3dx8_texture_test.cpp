@@ -3,6 +3,8 @@
 // every level, and errors passed on or reported.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <set>
 #include <vector>
 
@@ -427,6 +429,24 @@ TEST(TextureFromFile, FailuresAreReportedAndLeaveNoTexture) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXCreateTextureFromFileInMemory(&device, file.data(), 0, &texture), D3DERR_INVALIDCALL);
   }
+}
+
+TEST(TextureFromFile, FilesOnDiskLoadAsTheirBytesDo) {
+  const Bytes bmp = testimages::MakeBmp(4, 2, 24, false, kGradient);
+  FILE* file = fopen("texture_from_disk.bmp", "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bmp.data(), 1, bmp.size(), file);
+  fclose(file);
+  FakeDevice device;
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(&device, "texture_from_disk.bmp", &texture), S_OK);
+  EXPECT_EQ(device.width, 4u);
+  EXPECT_EQ(device.levels, 3u);
+  EXPECT_EQ(device.last->Pixel32(0, 1, 0), 0xFF000000u | (kGradient[1] & 0xFFFFFF));
+  texture->Release();
+  EXPECT_EQ(D3DXCreateTextureFromFileA(&device, "no_such_file.bmp", &texture), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture, nullptr);
+  remove("texture_from_disk.bmp");
 }
 
 TEST(CreateTexture, PassesRenderTargetRequestsThrough) {
