@@ -1,6 +1,6 @@
 // Prints the cost of D3DXCreateTextureFromFileInMemoryEx on a 512x512 JPEG (file size, full mip
-// chain, managed pool) as a ratio to libjpeg-turbo decoding the same file on its own. Uses a
-// headless Direct3D 8 device when one can be made, else a device that keeps textures in memory.
+// chain, managed pool) as a ratio to libjpeg-turbo decoding the same file on its own: once on a
+// headless Direct3D 8 device, once on a device that only keeps pixels in memory (D3DX's share).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -146,15 +146,9 @@ IDirect3DDevice8* HeadlessDevice(IDirect3D8** d3d) {
   return device;
 }
 
-}  // namespace
-
-int main() {
-  const std::vector<unsigned char> file = MakeJpeg();
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = HeadlessDevice(&d3d);
-  const char* kind = device ? "headless Direct3D 8 device" : "in-memory device (no headless Direct3D 8 device)";
-  if (!device) device = new MemoryDevice;
-
+// Times D3DX on `device` against the plain decode, alternating the two so that a busy machine's
+// slow spells fall on both sides; prints the medians and their ratio. False if creation failed.
+bool Compare(const std::vector<unsigned char>& file, IDirect3DDevice8* device, const char* kind) {
   bool ok = true;
   auto create = [&] {
     IDirect3DTexture8* texture = nullptr;
@@ -164,7 +158,6 @@ int main() {
       ok = false;
     if (texture) texture->Release();
   };
-  // Alternating the two keeps a busy machine's slow spells from landing on one side only.
   const int runs = 100;
   std::vector<double> decode, texture;
   PlainDecode(file);
@@ -177,16 +170,35 @@ int main() {
     create();
     texture.push_back(Milliseconds(start));
   }
-  device->Release();
-  if (d3d) d3d->Release();
   if (!ok) {
-    fprintf(stderr, "texture creation failed\n");
-    return 1;
+    fprintf(stderr, "texture creation failed on the %s\n", kind);
+    return false;
   }
   const double decodeMs = Median(decode), textureMs = Median(texture);
-  printf("d3dx8 texture from 512x512 JPEG (%zu bytes), full mip chain, %s\n", file.size(), kind);
+  printf("%s:\n", kind);
   printf("  libjpeg-turbo decode      %8.3f ms (median of %d)\n", decodeMs, runs);
   printf("  D3DX texture with mips    %8.3f ms (median of %d)\n", textureMs, runs);
   printf("  ratio texture / decode    %8.2f (goal: at most 1.5)\n", textureMs / decodeMs);
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<unsigned char> file = MakeJpeg();
+  printf("d3dx8 texture from a 512x512 JPEG (%zu bytes) with its full mip chain\n", file.size());
+  bool ok = true;
+  IDirect3D8* d3d = nullptr;
+  if (IDirect3DDevice8* device = HeadlessDevice(&d3d)) {
+    ok &= Compare(file, device, "headless Direct3D 8 device (upload to GL included)");
+    device->Release();
+  } else {
+    printf("no headless Direct3D 8 device\n");
+  }
+  if (d3d) d3d->Release();
+  // D3DX's own share: the same work on a device that only keeps the pixels in memory.
+  MemoryDevice* memory = new MemoryDevice;
+  ok &= Compare(file, memory, "in-memory device (D3DX's own work)");
+  memory->Release();
+  return ok ? 0 : 1;
 }

@@ -69,6 +69,7 @@ std::string Float(float v) {
   std::string s = text;
   if (s == "inf") return "uintBitsToFloat(0x7F800000u)";
   if (s == "-inf") return "uintBitsToFloat(0xFF800000u)";
+  if (s.find("nan") != std::string::npos) return "uintBitsToFloat(0x7FC00000u)";
   if (s.find_first_of(".en") == std::string::npos) s += ".0";
   return s;
 }

@@ -294,6 +294,8 @@ TEST_F(VertexShaderRun, DefTokensInTheFunctionWinOverTheConstantRegisters) {
   const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_REG(1, D3DVSDT_FLOAT4),
                                D3DVSD_END()};
   const DWORD function[] = {0xFFFE0101, D3DSIO_DEF, 0xA00F000A, bits(1), bits(2.5f), bits(-3), bits(0.25f),
+                            D3DSIO_DEF, 0xA00F000B, bits(INFINITY), bits(-INFINITY), bits(NAN), bits(1),
+                            1, 0xE00F0002, 0xA0E4000B,               // mov oT2, c11
                             1, 0xC00F0000, 0x90E40000,               // mov oPos, v0
                             1, 0xB0010000, 0x90000001,               // mov a0.x, v1.x
                             1, 0xE00F0000, 0xA0E4000A,               // mov oT0, c10
@@ -308,6 +310,9 @@ TEST_F(VertexShaderRun, DefTokensInTheFunctionWinOverTheConstantRegisters) {
   Execute(translation.glsl, inputs, &out);
   ExpectVec(out.t[0], {1, 2.5f, -3, 0.25f}, "def read directly");
   ExpectVec(out.t[1], {1, 2.5f, -3, 0.25f}, "def read through a0");
+  EXPECT_EQ(out.t[2].x, INFINITY);
+  EXPECT_EQ(out.t[2].y, -INFINITY);
+  EXPECT_TRUE(isnan(out.t[2].z));
 }
 
 TEST_F(VertexShaderRun, OutputsFollowTheDeviceInterface) {
