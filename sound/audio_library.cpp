@@ -118,6 +118,9 @@ int LoadAudioLibrary(AudioLibrary* library) {
     DeleteFileA(library->tempFileName);
     return 0;
   }
+  // Where the system allows it, the copy goes at once: the loaded code stays mapped, and no run
+  // that ends without shutting sound down (a closed window, a signal) leaves it behind.
+  DeleteFileA(library->tempFileName);
   for (int i = 0; i < kAudioEntryCount; ++i) library->entries[i] = GetProcAddress(library->module, kAudioEntryNames[i]);
   if (!BindUsedEntries(library)) {
     UnloadAudioLibrary(library);
@@ -130,5 +133,6 @@ BOOL UnloadAudioLibrary(AudioLibrary* library) {
   if (library->module == nullptr) return 0;
   FreeLibrary(library->module);
   library->module = nullptr;
-  return DeleteFileA(library->tempFileName);
+  // Deleted already at load time where the system lets a loaded module's file go.
+  return DeleteFileA(library->tempFileName) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

@@ -46,6 +46,6 @@ extern AudioLibrary TheAudioLibrary;
 // otherwise 0, with nothing left loaded or on disk, so the caller runs without sound.
 int LoadAudioLibrary(AudioLibrary* library);
 
-// Unloads the library and deletes its temporary file; returns DeleteFileA's result, or 0 when
-// nothing was loaded.
+// Unloads the library and deletes its temporary file; returns TRUE when the file is gone, or 0
+// when nothing was loaded.
 BOOL UnloadAudioLibrary(AudioLibrary* library);

@@ -88,6 +88,11 @@ void PostToTopLevel(UINT message, WPARAM wParam) {
 
 void TranslateSdlEvent(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_QUIT:
+      // SDL turns SIGTERM and SIGINT into a quit request: the program closes as when its
+      // windows are closed, so a screensaver host or Ctrl+C can end it.
+      PostToTopLevel(WM_CLOSE, 0);
+      return;
     case SDL_WINDOWEVENT: {
       WindowRecord* record = FindWindowBySdlId(event.window.windowID);
       if (record == nullptr) return;

@@ -37,10 +37,9 @@ TEST_F(AudioLibraryLoader, WritesAPrivateCopyLoadsItAndRemovesIt) {
   ASSERT_EQ(LoadAudioLibrary(&library), 1);
   std::string name = library.tempFileName;
   EXPECT_EQ(name.rfind(directory + "/bas", 0), 0u) << name;
-  struct stat info;
-  ASSERT_EQ(stat(name.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the user may read or replace the code";
   EXPECT_NE(library.module, nullptr);
+  struct stat info;
+  EXPECT_NE(stat(name.c_str(), &info), 0) << "the loaded copy is removed at once";
   EXPECT_NE(library.Init, nullptr);
   EXPECT_NE(library.ChannelSet3DPosition, nullptr);
   EXPECT_EQ(library.entries[25], nullptr) << kAudioEntryNames[25] << " is not offered and is never called";

@@ -30,11 +30,17 @@ Program::Program(std::vector<std::string> arguments, const std::string& registry
                   std::to_string(getpid()) + "_" + std::to_string(runs++) + ".reg";
   std::ofstream(registryPath_) << registryText;
   std::vector<std::string> env;
+  // The run's own entries replace inherited ones of the same name (getenv finds the first).
+  std::vector<std::string> own = extraEnvironment;
+  own.push_back("BRENNMOOR_REGISTRY_FILE=" + registryPath_);
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("BRENNMOOR_REGISTRY_FILE=", 0) != 0) env.push_back(*e);
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& o : own) replaced |= o.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
   }
-  env.push_back("BRENNMOOR_REGISTRY_FILE=" + registryPath_);
-  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+  env.insert(env.end(), own.begin(), own.end());
   std::string program = std::string(BRENNMOOR_BINARY_DIR) + "/bin/brennmoor";
   arguments.insert(arguments.begin(), program);
   std::vector<char*> argv, envp;
