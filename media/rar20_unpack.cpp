@@ -37,9 +37,12 @@ const uint32_t kFlushMargin = 270;
 // ---- Bit input ----
 
 uint32_t PeekBits(const Rar20Unpacker& u) {
+  // Four bytes at once, most significant first; the buffer's spare bytes keep this in bounds.
   const uint8_t* p = u.InputBuffer + u.InputBytePos;
-  const uint32_t bits = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  return (bits >> (8 - u.InputBitPos)) & 0xFFFF;
+  uint32_t word;
+  memcpy(&word, p, 4);
+  word = __builtin_bswap32(word);
+  return (word << u.InputBitPos) >> 16;
 }
 
 void SkipBits(Rar20Unpacker& u, uint32_t count) {
@@ -80,7 +83,7 @@ void LaterRefill(Rar20Unpacker& u) {
 // True once decoding has consumed bits that no packed byte supplied: the entry is damaged or
 // cut short, and running on over stale bytes could loop without producing output.
 bool InputExhausted(const Rar20Unpacker& u) {
-  return uint64_t(u.InputBytePos) * 8 + u.InputBitPos > uint64_t(u.InputEnd) * 8;
+  return u.InputBytePos > u.InputEnd || (u.InputBytePos == u.InputEnd && u.InputBitPos > 0);
 }
 
 // ---- Huffman tables ----
@@ -88,7 +91,8 @@ bool InputExhausted(const Rar20Unpacker& u) {
 // Where in Symbols the code that starts bits (16 bits, left-aligned) leads, and its length.
 uint32_t LookUpIndex(const DecodeTable& table, uint32_t bits, uint32_t& length) {
   bits &= 0xFFFE;
-  length = 1;
+  // The limits grow with the length, so codes past the shortcut's limit skip the short lengths.
+  length = bits >= table.LengthLimit[kQuickBits] ? kQuickBits + 1 : 1;
   while (length < 15 && bits >= table.LengthLimit[length]) {
     ++length;
   }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -241,22 +242,31 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> bigArchive = WriteArchive(Inputs(big), bigOptions);
   const fs::path bigPath = scratch / "throughput.rar";
   WriteFile(bigPath, bigArchive);
+  // Each side's fastest of several rounds, which keeps a busy machine's noise out of the ratio.
   const int rounds = 5;
   uint64_t produced = 0;
-  const auto ourStart = Clock::now();
-  for (int i = 0; i < rounds; ++i) produced += DecodeAll(bigArchive);
-  const double ourSeconds = Seconds(ourStart);
-  const double ourRate = produced / 1e6 / ourSeconds;
-  printf("\ndecode throughput on %.1f MB (%zu entries):\n", produced / 1e6 / rounds, big.size());
-  printf("  rar20 decoder: %8.1f MB/s\n", ourRate);
+  double ourBest = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    produced = DecodeAll(bigArchive);
+    ourBest = std::min(ourBest, Seconds(start));
+  }
+  const double ourRate = produced / 1e6 / ourBest;
+  printf("\ndecode throughput on %.1f MB (%zu entries, fastest of %d rounds):\n", produced / 1e6,
+         big.size(), rounds);
+  printf("  rar20 decoder: %8.1f MB/s (to memory, CRC checked)\n", ourRate);
   if (system("command -v unar >/dev/null 2>&1") == 0) {
     const fs::path out = scratch / "unar_out";
     const std::string command = "unar -q -f -o '" + out.string() + "' '" + bigPath.string() + "' >/dev/null 2>&1";
-    const auto unarStart = Clock::now();
+    double unarBest = 1e30;
     bool ok = true;
-    for (int i = 0; i < rounds; ++i) ok = ok && system(command.c_str()) == 0;
-    const double unarRate = produced / 1e6 / Seconds(unarStart);
-    printf("  unar:          %8.1f MB/s%s (process start and file writes included)\n", unarRate,
+    for (int i = 0; i < rounds; ++i) {
+      const auto start = Clock::now();
+      ok = ok && system(command.c_str()) == 0;
+      unarBest = std::min(unarBest, Seconds(start));
+    }
+    const double unarRate = produced / 1e6 / unarBest;
+    printf("  unar:          %8.1f MB/s%s (to files, CRC checked, process start included)\n", unarRate,
            ok ? "" : " [unar reported errors]");
     printf("  ratio:         %8.2f x unar\n", ourRate / unarRate);
     fs::remove_all(out);

@@ -75,6 +75,34 @@ void PushMatch(Rar20Packer::LzState& state, uint32_t length, uint32_t distance) 
   state.lastLength = length;
 }
 
+Rar20Packer::Token LiteralToken(uint8_t byte) { return {byte, kNone, 0, 0, 0, 0}; }
+
+Rar20Packer::Token RepeatLastToken() { return {uint16_t(kRepeatLastMatch), kNone, 0, 0, 0, 0}; }
+
+// k = 0 for the most recent distance; length must be at least 2 + RecentMatchBonus(distance).
+Rar20Packer::Token RecentToken(uint32_t k, uint32_t length, uint32_t distance) {
+  const uint32_t value = length - RecentMatchBonus(distance) - 2;
+  const uint32_t slot = LengthSlot(value);
+  return {uint16_t(kFirstRecentDistance + k), uint8_t(slot), LengthExtraBits[slot], 0,
+          value - LengthBase[slot], 0};
+}
+
+// length must be at least 3 + NewMatchBonus(distance).
+Rar20Packer::Token NewMatchToken(uint32_t length, uint32_t distance) {
+  const uint32_t value = length - NewMatchBonus(distance) - 3;
+  const uint32_t slot = LengthSlot(value);
+  const uint32_t dslot = DistanceSlot(distance - 1);
+  return {uint16_t(kFirstNewMatch + slot), uint8_t(dslot), LengthExtraBits[slot],
+          DistanceExtraBits[dslot], value - LengthBase[slot], distance - 1 - DistanceBase[dslot]};
+}
+
+// distance 1..256, length 2.
+Rar20Packer::Token ShortToken(uint32_t distance) {
+  const uint32_t slot = ShortSlot(distance - 1);
+  return {uint16_t(kFirstShortDistance + slot), kNone, ShortDistanceExtraBits[slot], 0,
+          distance - 1 - ShortDistanceBase[slot], 0};
+}
+
 // Level symbols of one table: deltas against the previous lengths, with runs coded as 16
 // (repeat the last length), 17 and 18 (zeros).
 struct LevelCode {
@@ -176,7 +204,7 @@ void CountAudio(const Rar20Packer::Block& block, uint32_t frequencies[][kAudioSy
 // ---- Packer ----
 
 Rar20Packer::Rar20Packer(int level) : level_(std::clamp(level, 1, 5)) {
-  static const uint32_t kDepth[6] = {0, 4, 16, 48, 192, 512};
+  static const uint32_t kDepth[6] = {0, 4, 16, 48, 192, 256};
   chainDepth_ = kDepth[level_];
   Reset();
 }
@@ -212,6 +240,21 @@ void Rar20Packer::UpdatePrices(const uint8_t* lengths) {
   }
 }
 
+uint32_t Rar20Packer::TokenPrice(const Token& t) const {
+  uint32_t bits = mainPrice_[t.main] + t.bits1 + t.bits2;
+  if (t.second != kNone) {
+    bits += t.main >= kFirstNewMatch ? distancePrice_[t.second] : repeatPrice_[t.second];
+  }
+  return bits;
+}
+
+void Rar20Packer::InsertUpTo(uint32_t pos) {
+  const uint8_t* data = history_.data();
+  for (; inserted_ < pos; ++inserted_) {
+    finder_.Insert(data, inserted_, uint32_t(history_.size()));
+  }
+}
+
 Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& state) {
   Block block;
   block.audio = false;
@@ -220,11 +263,6 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
   const uint8_t* data = history_.data();
   const bool lazy = level_ >= 3;
 
-  auto insertUpTo = [&](uint32_t pos) {
-    for (; inserted_ < pos; ++inserted_) {
-      finder_.Insert(data, inserted_, uint32_t(history_.size()));
-    }
-  };
   auto literalBits = [&](uint32_t pos, uint32_t length) {
     int32_t bits = 0;
     for (uint32_t i = 0; i < length; ++i) {
@@ -236,31 +274,24 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
     Choice c{};
     c.gain = 0;
     const uint32_t room = end - pos;
-    auto consider = [&](const Token& token, uint32_t length, uint32_t distance, int32_t cost) {
-      const int32_t gain = literalBits(pos, length) - cost;
+    auto consider = [&](const Token& token, uint32_t length, uint32_t distance) {
+      const int32_t gain = literalBits(pos, length) - int32_t(TokenPrice(token));
       if (gain > c.gain) {
         c = {token, length, distance, gain};
       }
     };
     if (s.lastLength > 0 && s.lastLength <= room &&
         MatchLength(data, pos, s.lastDistance, s.lastLength) == s.lastLength) {
-      consider({uint16_t(kRepeatLastMatch), kNone, 0, 0, 0, 0}, s.lastLength, s.lastDistance,
-               mainPrice_[kRepeatLastMatch]);
+      consider(RepeatLastToken(), s.lastLength, s.lastDistance);
     }
     for (uint32_t k = 0; k < 4; ++k) {
       const uint32_t distance = s.recent[(s.recentCount - 1 - k) & 3];
       const uint32_t bonus = RecentMatchBonus(distance);
       const uint32_t length =
           MatchLength(data, pos, distance, std::min(room, kMaxRecentMatch + bonus));
-      if (length < 2 + bonus) {
-        continue;
+      if (length >= 2 + bonus) {
+        consider(RecentToken(k, length, distance), length, distance);
       }
-      const uint32_t value = length - bonus - 2;
-      const uint32_t slot = LengthSlot(value);
-      const Token token = {uint16_t(kFirstRecentDistance + k), uint8_t(slot), LengthExtraBits[slot], 0,
-                           value - LengthBase[slot], 0};
-      consider(token, length, distance,
-               mainPrice_[token.main] + repeatPrice_[slot] + LengthExtraBits[slot]);
     }
     MatchCandidate found[kMaxCandidates];
     const uint32_t n = finder_.Find(data, pos, end, kMaxNewMatch + 2, chainDepth_, found,
@@ -269,26 +300,14 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
       const uint32_t distance = found[i].distance;
       const uint32_t bonus = NewMatchBonus(distance);
       const uint32_t length = std::min(found[i].length, kMaxNewMatch + bonus);
-      if (length < 3 + bonus) {
-        continue;
+      if (length >= 3 + bonus) {
+        consider(NewMatchToken(length, distance), length, distance);
       }
-      const uint32_t value = length - bonus - 3;
-      const uint32_t slot = LengthSlot(value);
-      const uint32_t dslot = DistanceSlot(distance - 1);
-      const Token token = {uint16_t(kFirstNewMatch + slot), uint8_t(dslot), LengthExtraBits[slot],
-                           DistanceExtraBits[dslot], value - LengthBase[slot],
-                           distance - 1 - DistanceBase[dslot]};
-      consider(token, length, distance,
-               mainPrice_[token.main] + LengthExtraBits[slot] + distancePrice_[dslot] +
-                   DistanceExtraBits[dslot]);
     }
     if (room >= 2) {
       const uint32_t distance = finder_.NearestPair(data, pos);
       if (distance >= 1 && distance <= 256 && distance <= pos) {
-        const uint32_t slot = ShortSlot(distance - 1);
-        const Token token = {uint16_t(kFirstShortDistance + slot), kNone, ShortDistanceExtraBits[slot], 0,
-                             distance - 1 - ShortDistanceBase[slot], 0};
-        consider(token, 2, distance, mainPrice_[token.main] + ShortDistanceExtraBits[slot]);
+        consider(ShortToken(distance), 2, distance);
       }
     }
     return c;
@@ -300,19 +319,19 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
   Choice ahead{};
   bool haveAhead = false;
   while (pos < end) {
-    insertUpTo(pos);
+    InsertUpTo(pos);
     const Choice here = haveAhead ? ahead : best(pos, state);
     haveAhead = false;
     if (here.gain <= 0) {
-      block.tokens.push_back({data[pos], kNone, 0, 0, 0, 0});
+      block.tokens.push_back(LiteralToken(data[pos]));
       ++pos;
       continue;
     }
     if (lazy && pos + 1 < end && here.length < 64) {
-      insertUpTo(pos + 1);
+      InsertUpTo(pos + 1);
       const Choice next = best(pos + 1, state);
       if (next.gain > here.gain + int32_t(mainPrice_[data[pos]])) {
-        block.tokens.push_back({data[pos], kNone, 0, 0, 0, 0});
+        block.tokens.push_back(LiteralToken(data[pos]));
         ++pos;
         ahead = next;
         haveAhead = true;
@@ -323,7 +342,140 @@ Rar20Packer::Block Rar20Packer::ParseLz(uint32_t start, uint32_t end, LzState& s
     PushMatch(state, here.length, here.distance);
     pos += here.length;
   }
-  insertUpTo(end);
+  InsertUpTo(end);
+  return block;
+}
+
+Rar20Packer::Block Rar20Packer::ParseOptimal(uint32_t start, uint32_t end, LzState& state) {
+  Block block;
+  block.audio = false;
+  block.channels = 0;
+  block.endChannel = 0;
+  const uint8_t* data = history_.data();
+  // The cheapest path through a chunk of positions, each node reached by a literal or a
+  // match from an earlier node; a very long match is taken as it comes.
+  const uint32_t kChunk = 4096;
+  const uint32_t kNiceLength = 128;
+  const uint32_t kUnreached = 0xFFFFFFFFu;
+  struct Node {
+    uint32_t cost;
+    uint32_t from;
+    uint32_t length;    // 1 for a literal
+    uint32_t distance;  // 0 for a literal
+    Token token;
+    LzState state;      // the match state after reaching this node
+  };
+  std::vector<Node> nodes(kChunk + 2 * (kMaxNewMatch + 4));
+  std::vector<Token> path;
+  uint32_t pos = start;
+  while (pos < end) {
+    const uint32_t span = std::min(end, pos + kChunk) - pos;
+    for (uint32_t i = 0; i <= span + kMaxNewMatch + 3 && i < nodes.size(); ++i) {
+      nodes[i].cost = kUnreached;
+    }
+    nodes[0].cost = 0;
+    nodes[0].state = state;
+    uint32_t target = span;
+    Token longToken{};
+    uint32_t longLength = 0;
+    uint32_t longDistance = 0;
+    for (uint32_t i = 0; i < span; ++i) {
+      const uint32_t at = pos + i;
+      InsertUpTo(at);
+      Node& node = nodes[i];
+      if (i > 0) {
+        node.state = nodes[node.from].state;
+        if (node.distance != 0) {
+          PushMatch(node.state, node.length, node.distance);
+        }
+      }
+      const LzState& s = node.state;
+      const uint32_t room = end - at;
+      auto relax = [&](uint32_t length, uint32_t distance, const Token& token) {
+        Node& next = nodes[i + length];
+        const uint32_t cost = node.cost + TokenPrice(token);
+        if (cost < next.cost) {
+          next.cost = cost;
+          next.from = i;
+          next.length = length;
+          next.distance = distance;
+          next.token = token;
+        }
+      };
+      relax(1, 0, LiteralToken(data[at]));
+      if (s.lastLength > 0 && s.lastLength <= room &&
+          MatchLength(data, at, s.lastDistance, s.lastLength) == s.lastLength) {
+        relax(s.lastLength, s.lastDistance, RepeatLastToken());
+      }
+      uint32_t longest = 0;
+      for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t distance = s.recent[(s.recentCount - 1 - k) & 3];
+        const uint32_t bonus = RecentMatchBonus(distance);
+        const uint32_t length =
+            MatchLength(data, at, distance, std::min(room, kMaxRecentMatch + bonus));
+        for (uint32_t l = 2 + bonus; l <= length; ++l) {
+          relax(l, distance, RecentToken(k, l, distance));
+        }
+        if (length >= kNiceLength && length > longest) {
+          longest = length;
+          longToken = RecentToken(k, length, distance);
+          longDistance = distance;
+        }
+      }
+      if (room >= 2) {
+        const uint32_t distance = finder_.NearestPair(data, at);
+        if (distance >= 1 && distance <= 256 && distance <= at) {
+          relax(2, distance, ShortToken(distance));
+        }
+      }
+      MatchCandidate found[kMaxCandidates];
+      const uint32_t n = finder_.Find(data, at, end, kMaxNewMatch + 2, chainDepth_, found,
+                                      kMaxCandidates);
+      uint32_t covered = 0;
+      for (uint32_t c = 0; c < n; ++c) {
+        const uint32_t distance = found[c].distance;
+        const uint32_t bonus = NewMatchBonus(distance);
+        const uint32_t length = std::min(found[c].length, kMaxNewMatch + bonus);
+        // Shorter lengths come from the nearer candidates before this one.
+        for (uint32_t l = std::max(covered + 1, 3 + bonus); l <= length; ++l) {
+          relax(l, distance, NewMatchToken(l, distance));
+        }
+        covered = std::max(covered, length);
+        if (length >= kNiceLength && length > longest) {
+          longest = length;
+          longToken = NewMatchToken(length, distance);
+          longDistance = distance;
+        }
+      }
+      if (longest > 0) {
+        target = i;
+        longLength = longest;
+        break;
+      }
+    }
+    // Walk back from the target and emit the path in order.
+    path.clear();
+    for (uint32_t i = target; i > 0; i = nodes[i].from) {
+      path.push_back(nodes[i].token);
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      block.tokens.push_back(*it);
+    }
+    if (target > 0) {
+      // The target itself may not have been visited: derive its state from its predecessor.
+      state = nodes[nodes[target].from].state;
+      if (nodes[target].distance != 0) {
+        PushMatch(state, nodes[target].length, nodes[target].distance);
+      }
+    }
+    pos += target;
+    if (longLength > 0) {
+      block.tokens.push_back(longToken);
+      PushMatch(state, longLength, longDistance);
+      pos += longLength;
+    }
+  }
+  InsertUpTo(end);
   return block;
 }
 
@@ -517,8 +669,29 @@ std::vector<Rar20Packer::Block> Rar20Packer::PlanEntry(uint32_t start, uint32_t 
       inserted_ = inserted;
       lzTrial = lz_;
     }
-    Block best = ParseLz(pos, end, lzTrial);
-    uint64_t bestCost = BlockCost(best);
+    Block best;
+    uint64_t bestCost = 0;
+    if (level_ >= 5) {
+      // The cheapest-path parse wins on most data, the lazy one on long repeats: keep the
+      // smaller of the two.
+      const MatchFinder finder = finder_;
+      const uint32_t inserted = inserted_;
+      LzState optimalState = lz_;
+      Block optimal = ParseOptimal(pos, end, optimalState);
+      const uint64_t optimalCost = BlockCost(optimal);
+      finder_ = finder;
+      inserted_ = inserted;
+      best = ParseLz(pos, end, lzTrial);
+      bestCost = BlockCost(best);
+      if (optimalCost < bestCost) {
+        best = std::move(optimal);
+        bestCost = optimalCost;
+        lzTrial = optimalState;
+      }
+    } else {
+      best = ParseLz(pos, end, lzTrial);
+      bestCost = BlockCost(best);
+    }
     AudioState bestAudio{};
     for (uint32_t channels = 1; channels <= kMaxAudioChannels; ++channels) {
       AudioState trial = audio_;

@@ -60,6 +60,9 @@ class Rar20Packer {
  private:
   void Reset();
   Block ParseLz(uint32_t start, uint32_t end, LzState& state);
+  Block ParseOptimal(uint32_t start, uint32_t end, LzState& state);
+  uint32_t TokenPrice(const Token& token) const;
+  void InsertUpTo(uint32_t pos);
   Block TryAudio(uint32_t start, uint32_t end, uint32_t channels, AudioState& state) const;
   uint64_t BlockCost(const Block& block) const;
   std::vector<Block> PlanEntry(uint32_t start, uint32_t size);

@@ -67,12 +67,18 @@ bool ExtractsAll(const std::vector<uint8_t>& archive, const std::vector<Item>& i
 
 TEST(Rar20Pack, RoundTripsThroughTheDecoderAtEveryLevelSolidOrNot) {
   const std::vector<Item> items = Corpus();
+  // The slow best level leaves the window-sized items to the others (and to the unar test).
+  std::vector<Item> small;
+  for (const Item& item : items) {
+    if (item.data.size() < 0x80000) small.push_back(item);
+  }
   for (int level : {0, 1, 3, 5}) {
     for (bool solid : {false, true}) {
       ArchiveOptions options;
       options.level = level;
       options.solid = solid;
-      EXPECT_TRUE(ExtractsAll(WriteArchive(Inputs(items), options), items))
+      const std::vector<Item>& used = level == 5 ? small : items;
+      EXPECT_TRUE(ExtractsAll(WriteArchive(Inputs(used), options), used))
           << "level " << level << " solid " << solid;
     }
   }

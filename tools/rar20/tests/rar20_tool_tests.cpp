@@ -60,6 +60,7 @@ class Rar20Tool : public testing::Test {
     WriteFile(src / "pcm" / "mono16.wav", Pcm16(30000, 1, 3));
     WriteFile(src / "pcm" / "stereo16.wav", Pcm16(30000, 2, 4));
     WriteFile(src / "big" / "window.bin", Text(0x100000 + 777, 5));
+    WriteFile(src / "big" / "near_window.bin", Text(0x100000 - 5, 7));
     WriteFile(src / "big" / "noise.bin", Noise(20000, 6));
     fs::create_directories(src / "empty_folder");
   }
