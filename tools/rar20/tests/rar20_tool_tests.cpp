@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,8 @@ void ExpectSameTree(const fs::path& a, const fs::path& b) {
 class Rar20Tool : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::current_path() / "rar20_tool";
+    // A private scratch folder, wherever the test runs from.
+    root_ = fs::temp_directory_path() / ("rar20_tool_" + std::to_string(getpid()));
     fs::remove_all(root_);
     const fs::path src = root_ / "src";
     WriteFile(src / "text.txt", Text(50000, 1));
@@ -64,6 +66,7 @@ class Rar20Tool : public testing::Test {
     WriteFile(src / "big" / "noise.bin", Noise(20000, 6));
     fs::create_directories(src / "empty_folder");
   }
+  void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
 };
 
