@@ -183,4 +183,25 @@ int CountBright(const std::vector<uint32_t>& pixels, int level) {
   return count;
 }
 
+int CountGlyphEdges(const std::vector<uint32_t>& pixels, int width) {
+  auto level = [](uint32_t p, bool high) {
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return high ? (r >= 220 && g >= 220 && b >= 220) : (r <= 40 && g <= 40 && b <= 40);
+  };
+  int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+  int count = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!level(pixels[static_cast<size_t>(y) * width + x], true)) continue;
+      bool edge = false;
+      for (int d = 1; d <= 3 && !edge; ++d) {
+        if (x + d < width) edge = level(pixels[static_cast<size_t>(y) * width + x + d], false);
+        if (!edge && y + d < height) edge = level(pixels[static_cast<size_t>(y + d) * width + x], false);
+      }
+      count += edge;
+    }
+  }
+  return count;
+}
+
 }  // namespace e2e

@@ -54,6 +54,9 @@ class Display {
 
 // Counts pixels whose three channels are all at least `level`.
 int CountBright(const std::vector<uint32_t>& pixels, int level = 200);
+// Counts white pixels with a near-black pixel just right of or below them: the overlay glyphs
+// are white strokes over their own dark shadow, which a landscape does not draw by itself.
+int CountGlyphEdges(const std::vector<uint32_t>& pixels, int width);
 void SleepMs(int ms);
 
 }  // namespace e2e

@@ -11,7 +11,6 @@
 
 namespace {
 
-using e2e::CountBright;
 using e2e::SleepMs;
 
 constexpr const char* kTitle = "Brennmoor SS";
@@ -38,11 +37,14 @@ void Close(e2e::Display& display, Window window) {
   XFlush(display.get());
 }
 
-// Waits until a region shows more than `minimum` bright pixels (the overlays draw white glyphs
-// or, without digit images, white squares).
-bool WaitForBright(e2e::Display& display, Window window, int x, int y, int w, int h, int minimum, int timeoutMs) {
+int Glyphs(e2e::Display& display, Window window, int x, int y, int w, int h) {
+  return e2e::CountGlyphEdges(display.Capture(window, x, y, w, h), w);
+}
+
+// Waits until a region shows overlay glyphs (white strokes on their dark shadow).
+bool WaitForGlyphs(e2e::Display& display, Window window, int x, int y, int w, int h, int minimum, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (CountBright(display.Capture(window, x, y, w, h)) > minimum) return true;
+    if (Glyphs(display, window, x, y, w, h) > minimum) return true;
     SleepMs(100);
   }
   return false;
@@ -65,8 +67,8 @@ TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) 
   EXPECT_EQ(a.width, 600);
   EXPECT_EQ(a.height, 400);
   // The clock at the bottom right, no counter at the top left.
-  EXPECT_TRUE(WaitForBright(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
-  EXPECT_LT(CountBright(display.Capture(windows[0], 0, 0, 80, 30)), 5);
+  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  EXPECT_LT(Glyphs(display, windows[0], 0, 0, 80, 30), 3);
 
   display.MovePointer(300, 250);
   display.PressKey("space");
@@ -92,8 +94,8 @@ TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
   e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_TRUE(WaitForBright(display, windows[0], 0, 0, 80, 30, 20, kStartMs));
-  EXPECT_LT(CountBright(display.Capture(windows[0], 400, 360, 200, 40)), 5);
+  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 0, 0, 80, 30, 20, kStartMs));
+  EXPECT_LT(Glyphs(display, windows[0], 400, 360, 200, 40), 3);
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
@@ -184,13 +186,13 @@ TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
                        {"BRENNMOOR_D3D8_LOSE_AT_PRESENT=20"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  ASSERT_TRUE(WaitForBright(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  ASSERT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
   SleepMs(2000);
   std::vector<uint32_t> before = display.Capture(windows[0], 400, 360, 200, 40);
   SleepMs(2100);  // the clock's seconds move on while frames are drawn
   std::vector<uint32_t> after = display.Capture(windows[0], 400, 360, 200, 40);
   EXPECT_NE(before, after) << "no frame after the device was lost";
-  EXPECT_GT(CountBright(after), 20);  // drawn with the device states set again
+  EXPECT_GT(e2e::CountGlyphEdges(after, 200), 20);  // drawn with the device states set again
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
 }
@@ -239,7 +241,7 @@ TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
       }
     }
     // Only the first window renders (the clock shows there); the others stay black.
-    EXPECT_TRUE(WaitForBright(display, main, 0, 0, 640, 480, 20, kStartMs));
+    EXPECT_TRUE(WaitForGlyphs(display, main, 0, 0, 640, 480, 20, kStartMs));
     for (Window w : windows) {
       if (w == main) continue;
       std::vector<uint32_t> pixels = display.Capture(w, 0, 0, 640, 480);
