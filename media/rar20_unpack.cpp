@@ -214,7 +214,9 @@ void CopyMatch(Rar20Unpacker& u, uint32_t length, uint32_t distance) {
   uint32_t dest = u.WritePos;
   if (distance >= length && source + length <= kRar20WindowSize &&
       dest + length <= kRar20WindowSize) {
-    memcpy(window + dest, window + source, length);  // ranges cannot overlap here
+    // A distance near the window size puts the source just ahead of the destination; memmove
+    // then gives what the forward byte copy gives.
+    memmove(window + dest, window + source, length);
     u.WritePos = (dest + length) & kRar20WindowMask;
     return;
   }

@@ -76,6 +76,10 @@ TEST(Rar20Unpack, LengthBonusesAtFarDistancesAndTheLargestDistance) {
   for (size_t i = 0; i < 7; ++i) expected += expected[expected.size() - kRar20WindowSize];
   s.NewMatch(3, 0x2000);            // coded 3, decoded 4
   for (size_t i = 0; i < 4; ++i) expected += expected[expected.size() - 0x2000];
+  // A source that lies just ahead of the write position in the window (a distance three short
+  // of the window size), overlapping the bytes being written.
+  s.NewMatch(40, kRar20WindowSize - 3);
+  for (size_t i = 0; i < 42; ++i) expected += expected[expected.size() - (kRar20WindowSize - 3)];
   EXPECT_EQ(Decode(s.Finish(), expected), expected);
 }
 
