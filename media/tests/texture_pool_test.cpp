@@ -126,6 +126,41 @@ TEST_F(DeviceTest, UnreadableTextureWarnsOnceAndBindsNothing) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST(TextureMemory, ExhaustedVideoMemoryHasItsOwnWarning) {
+  // A device with room for a few bytes of texture: both attempts run out of video memory.
+  setenv("BRENNMOOR_D3D8_TEXTURE_MEMORY", "8", 1);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p = {};
+  p.BackBufferWidth = 64;
+  p.BackBufferHeight = 64;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  HRESULT created = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
+  ASSERT_EQ(created, D3D_OK);
+  std::vector<std::string> boxes;
+  win32::SetMessageBoxObserver([&](HWND, const char* text, const char* caption, UINT) {
+    boxes.push_back(std::string(caption) + "|" + text);
+    return IDOK;
+  });
+  auto textures = std::make_unique<TextureManager>();
+  textures->InitTextures(d3d, device, D3DFMT_X8R8G8B8, nullptr);
+  std::vector<uint8_t> bmp = SmallBitmap();
+  TextureRef ref = textures->LoadTexture(bmp.data(), static_cast<UINT>(bmp.size()), "terrain1.jpg", "Texture\\");
+  unsetenv("BRENNMOOR_D3D8_TEXTURE_MEMORY");
+  win32::SetMessageBoxObserver({});
+  EXPECT_EQ(ref.index, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "Warning!|Not enought video memory to load terrain1.jpg. There why some objects will be white color.");
+  textures->ReleaseTextures();
+  EXPECT_EQ(device->Release(), 0u);
+  d3d->Release();
+}
+
 TEST_F(DeviceTest, BindingFollowsTheIndexAndIgnoresWhatIsOutside) {
   std::vector<uint8_t> bmp = SmallBitmap();
   TextureRef ref = textures->LoadTexture(bmp.data(), static_cast<UINT>(bmp.size()), "a.bmp", "");
