@@ -75,12 +75,14 @@ Rgba SkyColour(V3 d) {
     c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
   }
   if (elev < nearRidge) {
-    const float tex = Fbm2(std::cos(az) * 120, std::sin(az) * 120 + elev * 200, 0, 4, 0.55f, 604);
-    const float depth = Clamp01((nearRidge - elev) / 0.25f);
-    Rgba forest = Mix(Rgba{0.22f, 0.33f, 0.26f, 1}, Rgba{0.16f, 0.26f, 0.12f, 1}, depth);
-    forest = Shade(forest, 0.85f + 0.3f * tex);
-    const float haze = 0.45f * (1.0f - depth);
-    c = Mix(forest, Rgba{0.62f, 0.70f, 0.76f, 1}, haze);
+    // Near hills and the land beyond the valley, seen through haze: they fade into the horizon's
+    // colour, and only slowly darken towards the ground far below the horizon.
+    const float tex = Fbm2(std::cos(az) * 60, std::sin(az) * 60 + elev * 90, 0, 4, 0.55f, 604);
+    const float depth = Clamp01((nearRidge - elev) / 0.9f);
+    Rgba land = Mix(Rgba{0.30f, 0.42f, 0.28f, 1}, Rgba{0.22f, 0.34f, 0.17f, 1}, depth);
+    land = Shade(land, 0.9f + 0.2f * tex);
+    const float haze = 0.4f * (1.0f - depth) * (1.0f - depth) + 0.08f;
+    c = Mix(land, Rgba{0.66f, 0.73f, 0.78f, 1}, haze);
   }
   c.a = 1;
   return c;
