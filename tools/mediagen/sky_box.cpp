@@ -65,12 +65,12 @@ Rgba SkyColour(V3 d) {
     sky = Mix(sky, cloud, cover * 0.92f);
   }
   // Far hills (blue with haze) and near forested hills in front of them.
-  const float far = Ridge(az, 0.02f, 0.09f, 601);
-  const float nearRidge = Ridge(az + 1.7f, -0.015f, 0.07f, 602);
+  const float far = Ridge(az, 0.03f, 0.10f, 601);
+  const float nearRidge = Ridge(az + 1.7f, 0.0f, 0.08f, 602);
   Rgba c = sky;
   if (elev < far) {
     const float shade = 0.9f + 0.1f * Fbm2(std::cos(az) * 40, std::sin(az) * 40 + elev * 60, 0, 3, 0.5f, 603);
-    c = Mix(Rgba{0.50f, 0.60f, 0.66f, 1}, Rgba{0.58f, 0.68f, 0.76f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
+    c = Mix(Rgba{0.40f, 0.52f, 0.52f, 1}, Rgba{0.56f, 0.66f, 0.72f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
     c = Shade(c, shade);
     c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
   }
