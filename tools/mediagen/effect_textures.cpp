@@ -250,10 +250,10 @@ bool MakeEffectTexture(const std::string& name, Image& out, bool& alpha) {
     Smoke(out);
   } else if (name == "water.tga") {
     out = Image(256, 256, {});
-    Water(out, {0.10f, 0.24f, 0.28f, 1}, {0.25f, 0.42f, 0.45f, 1}, 0.72f, 0.15f, 301);
+    Water(out, {0.10f, 0.24f, 0.28f, 1}, {0.25f, 0.42f, 0.45f, 1}, 0.58f, 0.15f, 301);
   } else if (name == "water2.tga") {
     out = Image(256, 256, {});
-    Water(out, {0.06f, 0.18f, 0.24f, 1}, {0.18f, 0.34f, 0.40f, 1}, 0.80f, 0.25f, 302);
+    Water(out, {0.06f, 0.18f, 0.24f, 1}, {0.18f, 0.34f, 0.40f, 1}, 0.66f, 0.25f, 302);
   } else if (name == "water3.tga") {
     out = Image(256, 256, {});
     Water(out, {0.20f, 0.34f, 0.38f, 1}, {0.45f, 0.58f, 0.60f, 1}, 0.55f, 0.8f, 303);

@@ -79,7 +79,7 @@ Shader Pick(const std::string& name) {
     return [](float u, float v) {
       const float n = Fbm2(u * 8, v * 8, 8, 5, 0.55f, 21);
       Rgba c = Lerp3({0.30f, 0.22f, 0.14f, 1}, {0.50f, 0.40f, 0.27f, 1}, 0.5f + 0.8f * n);
-      Rgba s = Stones(u, v, 24, 22, c, {0.52f, 0.48f, 0.42f, 1}, 0.5f);
+      Rgba s = Stones(u, v, 40, 22, c, {0.52f, 0.48f, 0.42f, 1}, 0.4f);
       return Mix(c, s, Smoothstep(0.25f, 0.45f, Fbm2(u * 12, v * 12, 12, 2, 0.5f, 23)));
     };
   }
@@ -132,13 +132,13 @@ Shader Pick(const std::string& name) {
   if (name == "pebbles.jpg") {
     return [](float u, float v) {
       Rgba mortar = Shade(Rgba{0.40f, 0.34f, 0.26f, 1}, 0.9f + 0.2f * Fbm2(u * 16, v * 16, 16, 2, 0.5f, 81));
-      return Stones(u, v, 20, 82, mortar, {0.62f, 0.58f, 0.52f, 1}, 0.6f);
+      return Stones(u, v, 48, 82, mortar, {0.58f, 0.54f, 0.48f, 1}, 0.4f);
     };
   }
   if (name == "riverbed.jpg") {
     return [](float u, float v) {
       Rgba mortar = Shade(Rgba{0.22f, 0.22f, 0.14f, 1}, 0.9f + 0.3f * Fbm2(u * 8, v * 8, 8, 3, 0.5f, 91));
-      Rgba s = Stones(u, v, 14, 92, mortar, {0.42f, 0.40f, 0.30f, 1}, 0.6f);
+      Rgba s = Stones(u, v, 36, 92, mortar, {0.40f, 0.38f, 0.28f, 1}, 0.4f);
       const float algae = Smoothstep(0.0f, 0.4f, Fbm2(u * 5, v * 5, 5, 3, 0.5f, 93));
       return Mix(s, Rgba{0.20f, 0.28f, 0.10f, 1}, algae * 0.5f);
     };
@@ -146,7 +146,7 @@ Shader Pick(const std::string& name) {
   if (name == "gravel.jpg") {
     return [](float u, float v) {
       Rgba mortar{0.36f, 0.34f, 0.30f, 1};
-      return Stones(u, v, 40, 101, mortar, {0.56f, 0.54f, 0.50f, 1}, 0.5f);
+      return Stones(u, v, 72, 101, mortar, {0.54f, 0.52f, 0.48f, 1}, 0.35f);
     };
   }
   if (name == "mud.jpg") {

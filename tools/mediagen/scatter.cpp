@@ -185,7 +185,10 @@ bool Scatter(SourceFile& src, const ScatterInput& in, std::vector<GrassPatch>& g
       if (DistanceToRiver(ob, x, z) < r.riverGap + radius) continue;
       if (!ClearOfObjects(*in.objects, x, z, radius + 0.5f)) continue;
       if (r.type < 0) {
-        if (!LatticeAgrees(g, x, z, 6.0f)) continue;
+        // Tufts stand up to four units high and scatter up to three quarters of a cell around
+        // the patch: keep them off the low camera's way.
+        const float spread = 0.75f * g.sizeX / static_cast<float>(g.nx - 1);
+        if (!LatticeAgrees(g, x, z, 6.0f) || !ClearOfCamera(ob, x, z, y - 1.0f, y + 4.0f, spread + r.pathGap)) continue;
         grass.push_back({{x, y, z}, count});
       } else {
         if (!ClearOfCamera(ob, x, z, y, y + 2.0f * size * 0.97f, radius + r.pathGap)) continue;

@@ -65,22 +65,24 @@ Rgba SkyColour(V3 d) {
     sky = Mix(sky, cloud, cover * 0.92f);
   }
   // Far hills (blue with haze) and near forested hills in front of them.
-  const float far = Ridge(az, 0.02f, 0.09f, 601);
-  const float nearRidge = Ridge(az + 1.7f, -0.015f, 0.07f, 602);
+  const float far = Ridge(az, 0.03f, 0.10f, 601);
+  const float nearRidge = Ridge(az + 1.7f, 0.0f, 0.08f, 602);
   Rgba c = sky;
   if (elev < far) {
     const float shade = 0.9f + 0.1f * Fbm2(std::cos(az) * 40, std::sin(az) * 40 + elev * 60, 0, 3, 0.5f, 603);
-    c = Mix(Rgba{0.50f, 0.60f, 0.66f, 1}, Rgba{0.58f, 0.68f, 0.76f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
+    c = Mix(Rgba{0.40f, 0.52f, 0.52f, 1}, Rgba{0.56f, 0.66f, 0.72f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
     c = Shade(c, shade);
     c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
   }
   if (elev < nearRidge) {
-    const float tex = Fbm2(std::cos(az) * 120, std::sin(az) * 120 + elev * 200, 0, 4, 0.55f, 604);
-    const float depth = Clamp01((nearRidge - elev) / 0.25f);
-    Rgba forest = Mix(Rgba{0.22f, 0.33f, 0.26f, 1}, Rgba{0.16f, 0.26f, 0.12f, 1}, depth);
-    forest = Shade(forest, 0.85f + 0.3f * tex);
-    const float haze = 0.45f * (1.0f - depth);
-    c = Mix(forest, Rgba{0.62f, 0.70f, 0.76f, 1}, haze);
+    // Near hills and the land beyond the valley, seen through haze: they fade into the horizon's
+    // colour, and only slowly darken towards the ground far below the horizon.
+    const float tex = Fbm2(std::cos(az) * 60, std::sin(az) * 60 + elev * 90, 0, 4, 0.55f, 604);
+    const float depth = Clamp01((nearRidge - elev) / 0.9f);
+    Rgba land = Mix(Rgba{0.30f, 0.42f, 0.28f, 1}, Rgba{0.22f, 0.34f, 0.17f, 1}, depth);
+    land = Shade(land, 0.9f + 0.2f * tex);
+    const float haze = 0.4f * (1.0f - depth) * (1.0f - depth) + 0.08f;
+    c = Mix(land, Rgba{0.66f, 0.73f, 0.78f, 1}, haze);
   }
   c.a = 1;
   return c;

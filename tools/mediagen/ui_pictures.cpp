@@ -32,14 +32,23 @@ void PaintValley(Image& im) {
       }
       // The cliff with its waterfall on the right, the river winding towards the viewer.
       const float cliffTop = 0.50f, cliffX = 0.22f;
-      if (fx > cliffX && fy > cliffTop - 0.04f * (fx - cliffX) && fy < 0.72f) {
+      // A ragged escarpment: its face and crest wander with noise, its foot hidden by the bank.
+      const float edge = cliffX + 0.05f * Fbm2(fy * 9, 3, 0, 3, 0.5f, 821) - (fy - cliffTop) * 0.12f;
+      const float crest = cliffTop - 0.04f * (fx - cliffX) + 0.025f * Fbm2(fx * 14, 7, 0, 3, 0.5f, 822);
+      const float foot = 0.72f + 0.02f * Fbm2(fx * 20, 9, 0, 2, 0.5f, 823);
+      if (fx > edge && fy > crest && fy < foot) {
         const float tex = Fbm2(fx * 40, fy * 80, 0, 3, 0.5f, 820);
-        c = Shade(Rgba{0.46f, 0.42f, 0.36f, 1}, 0.8f + 0.3f * tex);
+        const float strata = 0.5f + 0.5f * std::sin(fy * 140 + 3 * tex);
+        c = Shade(Rgba{0.50f, 0.45f, 0.38f, 1}, (0.75f + 0.3f * tex) * (0.85f + 0.15f * strata));
+        if (fy < crest + 0.02f) c = Mix(c, Rgba{0.25f, 0.42f, 0.18f, 1}, 0.8f);  // turf on the crest
       }
       const float fall = std::fabs(fx - (cliffX + 0.06f + (fy - cliffTop) * 0.05f));
-      if (fy > cliffTop && fy < 0.72f && fall < 0.022f) {
-        c = Mix(c, Rgba{0.92f, 0.95f, 0.98f, 1}, 0.85f * (1 - fall / 0.022f) * (0.7f + 0.3f * Noise2(fx * 200, fy * 40, 0, 9)));
+      const float spread = 0.02f + (fy - cliffTop) * 0.06f;
+      if (fy > cliffTop - 0.01f && fy < 0.74f && fall < spread) {
+        c = Mix(c, Rgba{0.92f, 0.95f, 0.98f, 1}, 0.85f * (1 - fall / spread) * (0.7f + 0.3f * Noise2(fx * 200, fy * 40, 0, 9)));
       }
+      const float mist = std::hypot((fx - cliffX - 0.07f) * 1.5f, fy - 0.73f);
+      if (mist < 0.06f) c = Mix(c, Rgba{0.95f, 0.97f, 1.0f, 1}, 0.6f * (1 - mist / 0.06f));
       const float riverX = cliffX + 0.05f - (fy - 0.72f) * 1.2f + 0.05f * std::sin(fy * 18);
       const float riverW = 0.015f + (fy - 0.72f) * 0.45f;
       if (fy > 0.70f && std::fabs(fx - riverX) < riverW) {
@@ -89,7 +98,8 @@ void MakeLandscapePicture(const FontFace& font, int width, int height, bool titl
   out = Image(width, height, {0, 0, 0, 1});
   PaintValley(out);
   if (title) {
-    const float px = static_cast<float>(height) * 0.2f;
+    const float px = std::min(static_cast<float>(height) * 0.2f,
+                              static_cast<float>(width) * 0.88f / font.Width("3D Brennmoor", 1.0f));
     font.Draw(out, "3D Brennmoor", static_cast<float>(width) / 2 + 1, px * 1.3f + 1, px, {0, 0, 0, 0.5f}, true);
     font.Draw(out, "3D Brennmoor", static_cast<float>(width) / 2, px * 1.3f, px, {1, 1, 1, 1}, true);
   }
