@@ -133,8 +133,6 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
     glBindSampler(static_cast<GLuint>(s), samplers_[s]);
     samplerDirty_[s] = true;
   }
-  glCreateBuffers(1, &upBuffer_);
-  glCreateBuffers(1, &upIndexBuffer_);
 
   // The presentation pass.
   GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex);
@@ -246,8 +244,6 @@ Device::~Device() {
   glDeleteFramebuffers(4, fbos);
   GLuint vaos[] = {vao_, presentVao_};
   glDeleteVertexArrays(2, vaos);
-  GLuint buffers[] = {upBuffer_, upIndexBuffer_};
-  glDeleteBuffers(2, buffers);
   context_.reset();
   d3d_->Release();
 }
@@ -828,18 +824,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   const LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
   const LONG vx1 = vx0 + static_cast<LONG>(vp.Width), vy1 = vy0 + static_cast<LONG>(vp.Height);
   glEnable(GL_SCISSOR_TEST);
-  const DWORD n = rects ? count : 0;
-  for (DWORD i = 0; i <= n; ++i) {
-    if (rects && i == n) break;
-    LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
-    if (rects) {
-      x0 = std::max(x0, rects[i].x1), y0 = std::max(y0, rects[i].y1);
-      x1 = std::min(x1, rects[i].x2), y1 = std::min(y1, rects[i].y2);
-      if (x1 <= x0 || y1 <= y0) continue;
-    }
+  auto clearInside = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+    x0 = std::max(x0, vx0), y0 = std::max(y0, vy0), x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
+    if (x1 <= x0 || y1 <= y0) return;
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glClear(mask);
-    if (!rects) break;
+  };
+  if (rects && count > 0) {
+    for (DWORD i = 0; i < count; ++i) clearInside(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+  } else {
+    clearInside(vx0, vy0, vx1, vy1);
   }
   glDisable(GL_SCISSOR_TEST);
   fixedDirty_ = kDirtyAll;

@@ -233,7 +233,6 @@ class Device final : public IDirect3DDevice8 {
   bool layoutValid_ = false;
   GLuint samplers_[kMaxStages] = {};
   bool samplerDirty_[kMaxStages] = {};
-  GLuint upBuffer_ = 0, upIndexBuffer_ = 0;
   std::unordered_map<std::string, Program> programs_;
   std::string keyScratch_;
   UINT programsBuilt_ = 0;

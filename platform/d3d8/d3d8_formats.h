@@ -13,7 +13,6 @@ struct FormatInfo {
   UINT bytesPerPixel;
   bool renderable;  // usable as a render target or back buffer
   bool depth;       // a depth-stencil format
-  bool hasAlpha;
   GLenum internalFormat;
   GLenum uploadFormat;
   GLenum uploadType;

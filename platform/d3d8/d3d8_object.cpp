@@ -1,12 +1,13 @@
 // IDirect3D8: the single GL adapter per display, its modes and formats, and device creation.
-// Display modes come from SDL when its video subsystem is running (the saver windows use it);
-// without it (headless runs) the adapter offers a fixed list of common modes.
+// Display modes come from SDL's displays; without a display (headless runs) the adapter offers a
+// fixed list of common modes.
 #include "d3d8_object.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +30,17 @@ constexpr ModeSize kHeadlessModes[] = {{640, 480, 60},   {800, 600, 60},   {1024
                                       {1280, 720, 60},  {1280, 1024, 60}, {1920, 1080, 60}};
 constexpr ModeSize kHeadlessDesktop = {1024, 768, 60};
 
-bool VideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+// SDL's video subsystem, started here when a display is there: the shell enumerates adapters
+// before it creates any window. Without a display the adapter offers the fixed list.
+bool VideoRunning() {
+  static bool tried = false;
+  if (!tried && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    tried = true;
+    const char* display = getenv("DISPLAY");
+    if (display && *display) SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
 
 int DisplayCount() {
   if (!VideoRunning()) return 1;

@@ -83,9 +83,4 @@ void LimitVertexOutputs(const FragmentKey& fragment, VertexKey* key);
 std::string GenerateVertexGlsl(const VertexKey& key);
 std::string GenerateFragmentGlsl(const FragmentKey& key);
 
-// The uniform names both generators use, uploaded by the device.
-namespace uniform {
-constexpr const char* kSamplers = "u_tex";
-}
-
 }  // namespace d3d8

@@ -265,7 +265,7 @@ OwnedSurface::~OwnedSurface() {
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* format,
                  D3DPOOL pool)
-    : Counted(device), format_(format), usage_(usage), pool_(pool) {
+    : Counted(device), format_(format), pool_(pool) {
   UINT full = 1;
   for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
   const UINT count = levels == 0 ? full : std::min(levels, full);

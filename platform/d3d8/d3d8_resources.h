@@ -166,7 +166,6 @@ class Surface final : public IDirect3DSurface8 {
   // The device's bindings of this surface (render target, depth) keep it or its texture alive.
   void Bind();
   void Unbind();
-  Counted* counted() const { return counted_; }
 
  private:
   Device* device_;
@@ -219,8 +218,6 @@ class Texture final : public IDirect3DTexture8, public Counted {
   HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT*) override { return D3D_OK; }
 
   GLuint glTexture() const { return texture_; }
-  D3DPOOL pool() const { return pool_; }
-  DWORD usage() const { return usage_; }
   UINT bytes() const { return bytes_; }
   // Level memory, for copies into the level (CopyRects) followed by UploadLevel.
   std::vector<BYTE>& levelMemory(UINT level) { return levels_[level].memory; }
@@ -235,7 +232,6 @@ class Texture final : public IDirect3DTexture8, public Counted {
     bool readOnlyLock = false;
   };
   const FormatInfo* format_;
-  DWORD usage_;
   D3DPOOL pool_;
   GLuint texture_ = 0;
   UINT bytes_ = 0;
