@@ -131,6 +131,26 @@ TEST_F(ShellEndToEnd, SecondSaverExitsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(first.WaitForExit(kExitMs), 0);
 }
 
+TEST_F(ShellEndToEnd, SaverEndsWhenAnotherWindowTakesTheFocus) {
+  e2e::Program program({"/s"});
+  auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  SleepMs(1500);
+  EXPECT_TRUE(program.Running());
+  Window other = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 50, 50, 0, 0, 0);
+  XSetWindowAttributes above = {};
+  above.override_redirect = True;
+  XChangeWindowAttributes(display.get(), other, CWOverrideRedirect, &above);
+  XMapRaised(display.get(), other);
+  XSync(display.get(), False);
+  SleepMs(200);
+  XSetInputFocus(display.get(), other, RevertToParent, CurrentTime);
+  XSync(display.get(), False);
+  EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+  XDestroyWindow(display.get(), other);
+  XSync(display.get(), False);
+}
+
 TEST_F(ShellEndToEnd, PreviewShowsThePictureInsideTheHostAndEndsWithIt) {
   Window host = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 200, 200, 240, 180, 0, 0, 0);
   XMapWindow(display.get(), host);
