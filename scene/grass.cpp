@@ -60,7 +60,9 @@ void LoadGrassPatches(GrassField* grass, const BYTE* bytes, DWORD size) {
 int TuftCount(int32_t count, bool useMoreGrass) {
   const float density = useMoreGrass ? 1.1f : 0.75f;
   float n = static_cast<float>(count) * density;
-  return n > 0 ? static_cast<int>(n) : 0;
+  if (!(n > 0)) return 0;
+  // A count near the int32 limit scales past it; the conversion must not overflow.
+  return n <= 2147483520.0f ? static_cast<int>(n) : 2147483647;
 }
 
 void ScatterGrass(GrassField* grass, const Terrain& terrain, bool useMoreGrass) {

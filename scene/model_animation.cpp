@@ -30,8 +30,9 @@ bool ReadKeys(ByteReader* r, std::vector<Key>* keys) {
 template <typename Key>
 void Bracket(const std::vector<Key>& keys, float time, int32_t spacing, int* k, float* f) {
   const int n = static_cast<int>(keys.size());
-  int i = static_cast<int>(time / spacing);
-  if (i < 0) i = 0;
+  // Clamped as a float first, so no clock converts outside the int range.
+  float index = time / spacing;
+  int i = index >= 0 ? (index < n ? static_cast<int>(index) : n) : 0;
   *f = 0;
   if (i >= n - 1) {
     *k = n - 1;
@@ -128,6 +129,8 @@ void SetAnimationTime(Model* model, float ms) { model->animationTime = ms; }
 void PoseModel(Model* model, float dt) {
   if (!model->animationLoaded || model->bones.empty()) return;
   model->animationTime = WrapTime(model->animationTime + dt, static_cast<float>(model->duration));
+  // A clock before the loop (a negative or broken start from the map file) poses at its start.
+  if (!(model->animationTime >= 0)) model->animationTime = 0;
   for (ModelBone& bone : model->bones) PoseBone(&bone, model->animationTime, model->keySpacing);
   for (ModelMesh& mesh : model->meshes) {
     if (mesh.positionInfluences.empty() || mesh.normalInfluences.empty()) continue;

@@ -33,7 +33,8 @@ std::unique_ptr<GrassField> Patches(std::initializer_list<GrassPatch> patches) {
 }
 
 TEST(Grass, TuftCountFollowsUseMoreGrass) {
-  struct Case { int count, more, fewer; } cases[] = {{30, 33, 22}, {1, 1, 0}, {16, 17, 12}, {0, 0, 0}, {-4, 0, 0}};
+  struct Case { int count, more, fewer; } cases[] = {{30, 33, 22}, {1, 1, 0}, {16, 17, 12}, {0, 0, 0}, {-4, 0, 0},
+                                           {2147483647, 2147483647, 1610612736}};
   for (const Case& c : cases) {
     EXPECT_EQ(TuftCount(c.count, true), c.more) << c.count;
     EXPECT_EQ(TuftCount(c.count, false), c.fewer) << c.count;

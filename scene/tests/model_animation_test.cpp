@@ -63,6 +63,12 @@ TEST(ModelAnimation, KeysAtZeroHalfwayAndTheEnd) {
     PoseModel(model.get(), 0);
     EXPECT_NEAR(model->bones[0].pose.m[3][0], c.x, 1e-4f) << c.time;
   }
+  // Clocks outside the loop take the first or the last key.
+  for (float odd : {-1e30f, -5.0f, NAN}) {
+    SetAnimationTime(model.get(), odd);
+    PoseModel(model.get(), 0);
+    EXPECT_EQ(model->bones[0].pose.m[3][0], 0) << odd;
+  }
   // Posing advances and wraps the pose time by whole durations.
   SetAnimationTime(model.get(), 2600);
   PoseModel(model.get(), 2666 * 3 + 33);

@@ -59,8 +59,13 @@ std::string EntryName(const ArchiveFileHeader& header, const char* name) {
   return DecodeEntryName(name, length, (header.Flags & kUnicodeName) != 0);
 }
 
+// RAR 2.0 marks folders by the window-size bits; older writers only by the attributes of the
+// host system (MS-DOS, OS/2 and Windows: 0x10; Unix: the mode's file type).
 bool IsDirectory(const ArchiveFileHeader& header) {
-  return (header.Flags & kEntryDirectory) == kEntryDirectory;
+  const uint8_t kHostUnix = 3;
+  return (header.Flags & kEntryDirectory) == kEntryDirectory ||
+         (header.HostSystem < kHostUnix && (header.Attributes & 0x10) != 0) ||
+         (header.HostSystem == kHostUnix && (header.Attributes & 0xF000) == 0x4000);
 }
 
 // ---- l ----

@@ -119,6 +119,21 @@ TEST_F(Rar20Tool, TestReportsADamagedEntryAndListShowsEveryBlock) {
   }
 }
 
+TEST_F(Rar20Tool, ExtractsTheSharedRealArchivesToTheirExpectedTrees) {
+  const char* shared = getenv("BRENNMOOR_SHARED_DIR");
+  const fs::path dir = shared != nullptr ? fs::path(shared) / "rar20" : fs::path();
+  if (dir.empty() || !fs::exists(dir / "archives")) {
+    GTEST_SKIP() << "no shared RAR 2.x archives";
+  }
+  for (const auto& archive : fs::directory_iterator(dir / "archives")) {
+    const std::string name = archive.path().filename().string();
+    const fs::path out = root_ / "real" / name;
+    const std::string password = name.find("-psw") != std::string::npos ? " -p password" : "";
+    EXPECT_EQ(Shell(kTool + " x " + archive.path().string() + " " + out.string() + password), 0) << name;
+    ExpectSameTree(dir / "expected" / name, out);
+  }
+}
+
 TEST(EntryNames, SafePathsUnicodeNamesAndArchiveNames) {
   struct Case {
     const char* name;
