@@ -150,6 +150,41 @@ std::vector<ArchiveInput> Inputs(const std::vector<File>& files) {
   return inputs;
 }
 
+// Decode throughput of our decoder and of unar on one archive file, each side's fastest of
+// several rounds, which keeps a busy machine's noise out of the ratio.
+void CompareThroughput(const char* title, const std::vector<uint8_t>& archive, const fs::path& path,
+                       const fs::path& scratch) {
+  const int rounds = 5;
+  uint64_t produced = 0;
+  double ourBest = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    produced = DecodeAll(archive);
+    ourBest = std::min(ourBest, Seconds(start));
+  }
+  const double ourRate = produced / 1e6 / ourBest;
+  printf("\ndecode throughput, %s: %.1f MB, fastest of %d rounds\n", title, produced / 1e6, rounds);
+  printf("  rar20 decoder: %8.1f MB/s (to memory, CRC checked)\n", ourRate);
+  if (system("command -v unar >/dev/null 2>&1") != 0) {
+    printf("  unar not installed: no peer figure\n");
+    return;
+  }
+  const fs::path out = scratch / "unar_out";
+  const std::string command = "unar -q -f -o '" + out.string() + "' '" + path.string() + "' >/dev/null 2>&1";
+  double unarBest = 1e30;
+  bool ok = true;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    ok = ok && system(command.c_str()) == 0;
+    unarBest = std::min(unarBest, Seconds(start));
+  }
+  const double unarRate = produced / 1e6 / unarBest;
+  printf("  unar:          %8.1f MB/s%s (to files, CRC checked, process start included)\n", unarRate,
+         ok ? "" : " [unar reported errors]");
+  printf("  ratio:         %8.2f x unar\n", ourRate / unarRate);
+  fs::remove_all(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,36 +277,10 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> bigArchive = WriteArchive(Inputs(big), bigOptions);
   const fs::path bigPath = scratch / "throughput.rar";
   WriteFile(bigPath, bigArchive);
-  // Each side's fastest of several rounds, which keeps a busy machine's noise out of the ratio.
-  const int rounds = 5;
-  uint64_t produced = 0;
-  double ourBest = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    produced = DecodeAll(bigArchive);
-    ourBest = std::min(ourBest, Seconds(start));
-  }
-  const double ourRate = produced / 1e6 / ourBest;
-  printf("\ndecode throughput on %.1f MB (%zu entries, fastest of %d rounds):\n", produced / 1e6,
-         big.size(), rounds);
-  printf("  rar20 decoder: %8.1f MB/s (to memory, CRC checked)\n", ourRate);
-  if (system("command -v unar >/dev/null 2>&1") == 0) {
-    const fs::path out = scratch / "unar_out";
-    const std::string command = "unar -q -f -o '" + out.string() + "' '" + bigPath.string() + "' >/dev/null 2>&1";
-    double unarBest = 1e30;
-    bool ok = true;
-    for (int i = 0; i < rounds; ++i) {
-      const auto start = Clock::now();
-      ok = ok && system(command.c_str()) == 0;
-      unarBest = std::min(unarBest, Seconds(start));
-    }
-    const double unarRate = produced / 1e6 / unarBest;
-    printf("  unar:          %8.1f MB/s%s (to files, CRC checked, process start included)\n", unarRate,
-           ok ? "" : " [unar reported errors]");
-    printf("  ratio:         %8.2f x unar\n", ourRate / unarRate);
-    fs::remove_all(out);
-  } else {
-    printf("  unar not installed: no peer figure\n");
+  CompareThroughput("mixed corpus x4", bigArchive, bigPath, scratch);
+  const fs::path media = BRENNMOOR_BINARY_DIR "/resources/453.rar";
+  if (fs::exists(media)) {
+    CompareThroughput("the program's archive 453", ReadFile(media), media, scratch);
   }
   fs::remove_all(scratch);
   return 0;

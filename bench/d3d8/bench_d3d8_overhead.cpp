@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kDraws = 500, kTrianglesPerDraw = 100, kFillQuads = 10;
-constexpr int kFrames = 20, kRounds = 3;
+constexpr int kFrames = 20, kRounds = 5;
 
 struct Vertex {
   float x, y, z, rhw;

@@ -823,11 +823,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   const D3DVIEWPORT8& vp = state_.viewport;
   const LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
   const LONG vx1 = vx0 + static_cast<LONG>(vp.Width), vy1 = vy0 + static_cast<LONG>(vp.Height);
-  glEnable(GL_SCISSOR_TEST);
+  const LONG tw = static_cast<LONG>(target_->desc().Width), th = static_cast<LONG>(target_->desc().Height);
   auto clearInside = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
     x0 = std::max(x0, vx0), y0 = std::max(y0, vy0), x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
     if (x1 <= x0 || y1 <= y0) return;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    // A clear of the whole target goes without a scissor: GL's fast clear path needs that.
+    if (x0 == 0 && y0 == 0 && x1 >= tw && y1 >= th) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+    }
     glClear(mask);
   };
   if (rects && count > 0) {

@@ -451,10 +451,16 @@ void Device::ApplyFixedState() {
     glViewportIndexedf(0, static_cast<float>(vp.X) + kShift, static_cast<float>(vp.Y) + kShift,
                        static_cast<float>(vp.Width), static_cast<float>(vp.Height));
     glDepthRangef(vp.MinZ, vp.MaxZ);
-    // Geometry shifted by half a pixel must not reach past the viewport's own pixels.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-              static_cast<GLsizei>(vp.Height));
+    // Geometry shifted by half a pixel must not reach past the viewport's own pixels; a viewport
+    // over the whole target has the target's edge for that.
+    const D3DSURFACE_DESC& t = target_->desc();
+    if (vp.X == 0 && vp.Y == 0 && vp.Width == t.Width && vp.Height == t.Height) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                static_cast<GLsizei>(vp.Height));
+    }
   }
   if (fixedDirty_ & kDirtyDepth) {
     if (depth_ && rs[D3DRS_ZENABLE]) {

@@ -407,6 +407,18 @@ std::string Arg(uint8_t arg, int stage, bool alpha) {
   return base + (alpha ? ".a" : ".rgb");
 }
 
+// Operations whose result stays in 0..1 when their arguments do, as every argument does (the
+// stages saturate their results): they need no clamp.
+bool StaysInRange(uint8_t op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: case D3DTOP_SELECTARG2: case D3DTOP_MODULATE: case D3DTOP_ADDSMOOTH:
+    case D3DTOP_BLENDDIFFUSEALPHA: case D3DTOP_BLENDTEXTUREALPHA: case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: case D3DTOP_LERP:
+      return true;
+  }
+  return false;
+}
+
 // One texture operation on colour (alpha false) or alpha. Results saturate, as the fixed
 // function units do.
 std::string Operation(uint8_t op, const uint8_t args[3], int stage, bool alpha) {
@@ -484,8 +496,14 @@ std::string GenerateFragmentGlsl(const FragmentKey& k) {
     const std::string alpha =
         sk.alphaOp == D3DTOP_DISABLE ? std::string("cur.a") : Operation(sk.alphaOp, sk.alphaArg, st, true);
     const char* target = sk.resultArg == D3DTA_TEMP ? "tmp" : "cur";
-    Append(&s, "  {\n    vec3 c = clamp(%s, 0.0, 1.0);\n", color.c_str());
-    Append(&s, "    float a = clamp(%s, 0.0, 1.0);\n", alpha.c_str());
+    if (StaysInRange(sk.colorOp))
+      Append(&s, "  {\n    vec3 c = %s;\n", color.c_str());
+    else
+      Append(&s, "  {\n    vec3 c = clamp(%s, 0.0, 1.0);\n", color.c_str());
+    if (sk.alphaOp == D3DTOP_DISABLE || StaysInRange(sk.alphaOp))
+      Append(&s, "    float a = %s;\n", alpha.c_str());
+    else
+      Append(&s, "    float a = clamp(%s, 0.0, 1.0);\n", alpha.c_str());
     Append(&s, "    %s = vec4(c, a);\n  }\n", target);
   }
   if (k.specularAdd) s += "  cur.rgb = clamp(cur.rgb + vs_oD1.rgb, 0.0, 1.0);\n";

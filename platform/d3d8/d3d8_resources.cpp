@@ -273,7 +273,10 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
   glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
   glTextureStorage2D(texture_, static_cast<GLsizei>(count), format->internalFormat, static_cast<GLsizei>(width),
                      static_cast<GLsizei>(height));
-  glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
+  // Only formats that read differently from their storage get a swizzle (it costs GL a view).
+  constexpr GLint kIdentity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  if (memcmp(format->swizzle, kIdentity, sizeof kIdentity) != 0)
+    glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
   glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(count - 1));
   levels_.resize(count);
   for (UINT i = 0; i < count; ++i) {
