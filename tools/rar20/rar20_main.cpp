@@ -189,6 +189,10 @@ bool Collect(const fs::path& path, std::vector<ArchiveInput>& entries) {
     fprintf(stderr, "rar20: refusing path %s\n", path.string().c_str());
     return false;
   }
+  if (name.size() > kMaxEntryName) {
+    fprintf(stderr, "rar20: name too long: %s\n", name.c_str());
+    return false;
+  }
   std::error_code error;
   if (fs::is_directory(path, error)) {
     entries.push_back({name, true, {}});
@@ -202,10 +206,6 @@ bool Collect(const fs::path& path, std::vector<ArchiveInput>& entries) {
   ArchiveInput file = {name, false, {}};
   if (!ReadWholeFile(path.string(), file.data) || file.data.size() > 0xFFFFFFFFu) {
     fprintf(stderr, "rar20: cannot read %s\n", path.string().c_str());
-    return false;
-  }
-  if (file.name.size() > kMaxEntryName) {
-    fprintf(stderr, "rar20: name too long: %s\n", file.name.c_str());
     return false;
   }
   entries.push_back(std::move(file));
