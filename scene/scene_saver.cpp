@@ -101,10 +101,17 @@ void SceneSaver::StartSound() {
 void SceneSaver::StopSound() { StopSceneSound(&sound, settings.Music != 0, settings.SFX != 0); }
 
 int SceneSaver::ReleaseScene() {
-  // Device objects the scene made itself (pool buffers and textures belong to their owners).
+  // Device objects the scene objects made outside the pool and the texture manager; the shell
+  // calls this before it releases the device.
   ReleaseTerrain(&terrain);
   ReleaseSunFlare(&sun);
   ReleaseFadeSurfaces(&shotFade);
+  if (spray.buffer != nullptr) spray.buffer->Release();
+  spray.buffer = nullptr;
+  for (GrassSection& section : TheGrass.sections) {
+    if (section.buffer != nullptr) section.buffer->Release();
+    section.buffer = nullptr;
+  }
   return 0;
 }
 

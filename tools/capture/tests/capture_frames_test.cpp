@@ -1,0 +1,104 @@
+// Frames of the real scene through brennmoor-capture: sky above ground, a moving camera,
+// repeatable output for a seed, and the clock overlay at the bottom right.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const std::string& path, Picture* p) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  p->width = static_cast<int>(image.width);
+  p->height = static_cast<int>(image.height);
+  p->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, p->rgb.data(), 0, nullptr) != 0;
+}
+
+// Runs the tool into a fresh folder under the test's working directory.
+std::string Capture(const std::string& name, const std::string& args) {
+  const char* tool = getenv("BRENNMOOR_CAPTURE");
+  std::string dir = "frames_" + name;
+  std::string command = "rm -rf " + dir + " && " + tool + " --size 200x150 --out " + dir + " " + args;
+  EXPECT_EQ(system(command.c_str()), 0) << command;
+  return dir;
+}
+
+Picture Frame(const std::string& dir, int index) {
+  char name[32];
+  snprintf(name, sizeof name, "/frame_%05d.png", index);
+  Picture p;
+  EXPECT_TRUE(ReadPng(dir + name, &p)) << dir + name;
+  return p;
+}
+
+void MeanColour(const Picture& p, int y0, int y1, double mean[3]) {
+  mean[0] = mean[1] = mean[2] = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < p.width; ++x)
+      for (int c = 0; c < 3; ++c) mean[c] += p.At(x, y)[c];
+  for (int c = 0; c < 3; ++c) mean[c] /= static_cast<double>(y1 - y0) * p.width;
+}
+
+class CaptureFrames : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("BRENNMOOR_CAPTURE") == nullptr) GTEST_SKIP() << "BRENNMOOR_CAPTURE not set";
+  }
+};
+
+TEST_F(CaptureFrames, SkyAboveGroundAndTheCameraMoves) {
+  std::string dir = Capture("flight", "--frames 8 --step-ms 40 --seed 7 --start-ms 2000 --every 7 --set ShowTime=0");
+  Picture first = Frame(dir, 0), last = Frame(dir, 7);
+  ASSERT_EQ(first.width, 200);
+  ASSERT_EQ(first.height, 150);
+  // The sky box covers the clear colour everywhere.
+  int clearBlue = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) {
+      const unsigned char* c = first.At(x, y);
+      clearBlue += c[0] == 0 && c[1] == 0 && c[2] == 255;
+    }
+  EXPECT_EQ(clearBlue, 0);
+  double top[3], bottom[3];
+  MeanColour(first, 0, first.height / 5, top);
+  MeanColour(first, first.height * 4 / 5, first.height, bottom);
+  // Sky is brighter and bluer than the ground.
+  EXPECT_GT(top[0] + top[1] + top[2], bottom[0] + bottom[1] + bottom[2]);
+  EXPECT_GT(top[2] - top[0], bottom[2] - bottom[0]);
+  size_t changed = 0;
+  for (size_t i = 0; i < first.rgb.size(); ++i) changed += first.rgb[i] != last.rgb[i];
+  EXPECT_GT(changed, first.rgb.size() / 20);
+}
+
+TEST_F(CaptureFrames, SameSeedSameFramesAndClockAtBottomRight) {
+  std::string a = Capture("clock_on", "--frames 1 --seed 3 --set ShowTime=1 --set ShowFPS=0");
+  std::string b = Capture("clock_off", "--frames 1 --seed 3 --set ShowTime=0 --set ShowFPS=0");
+  std::string c = Capture("clock_on_again", "--frames 1 --seed 3 --set ShowTime=1 --set ShowFPS=0");
+  Picture on = Frame(a, 0), off = Frame(b, 0), again = Frame(c, 0);
+  EXPECT_EQ(on.rgb, again.rgb);
+  int differing = 0, outside = 0;
+  for (int y = 0; y < on.height; ++y)
+    for (int x = 0; x < on.width; ++x) {
+      bool differs = on.At(x, y)[0] != off.At(x, y)[0] || on.At(x, y)[1] != off.At(x, y)[1] ||
+                     on.At(x, y)[2] != off.At(x, y)[2];
+      differing += differs;
+      outside += differs && (x < on.width / 2 || y < on.height * 3 / 4);
+    }
+  EXPECT_GT(differing, 50);
+  EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
