@@ -445,4 +445,34 @@ TEST(IndexedDraws, IndicesCountFromTheBaseVertexAndReadsStayInTheBuffers) {
   vb->Release();
 }
 
+TEST(Lighting, PointLightAttenuatesWithDistanceAndStopsAtItsRange) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  D3DMATERIAL8 material{};
+  material.Diffuse = {1.f, 0.5f, 0.25f, 1.f};
+  d.device->SetMaterial(&material);
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_POINT;
+  light.Diffuse = {1.f, 1.f, 1.f, 1.f};
+  light.Position = {0.f, 0.f, -1.5f};
+  light.Attenuation1 = 0.5f;  // 1 / (0.5 d)
+  light.Range = 10.f;
+  d.device->SetLight(0, &light);
+  d.device->LightEnable(0, TRUE);
+  DrawLitQuad(d.device, false, 0, 1.f);
+  // Lighting is per vertex: every corner (+-1, +-1, 0.5) lies sqrt(6) from the light.
+  const float dist = std::sqrt(6.f);
+  const float factor = (2.f / dist) * (1.f / (0.5f * dist));  // N.L times attenuation
+  for (const DWORD got : {d.Pixel(0, 0), d.Pixel(4, 4)}) {
+    EXPECT_NEAR(Channel(got, 16), std::lround(255 * factor), 2);
+    EXPECT_NEAR(Channel(got, 8), std::lround(127.5f * factor), 2);
+    EXPECT_NEAR(Channel(got, 0), std::lround(63.75f * factor), 2);
+  }
+  light.Range = 2.4f;  // just short of the corners
+  d.device->SetLight(0, &light);
+  DrawLitQuad(d.device, false, 0, 1.f);
+  EXPECT_EQ(d.Pixel(4, 4), 0u);
+}
+
 }  // namespace
