@@ -126,9 +126,24 @@ HBITMAP DecodeBitmap(const void* data, size_t size) {
 using win32::GdiBitmap;
 using win32::GdiDc;
 
+namespace {
+int g_stockBrushes[6];
+}  // namespace
+
+bool win32::StockBrushColour(HBRUSH brush, unsigned long* colour) {
+  // White, light grey, grey, dark grey, black; the null brush paints nothing.
+  const unsigned long colours[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+  for (int i = 0; i < 5; ++i) {
+    if (brush == reinterpret_cast<HBRUSH>(&g_stockBrushes[i])) {
+      *colour = colours[i];
+      return true;
+    }
+  }
+  return false;
+}
+
 HGDIOBJ WINAPI GetStockObject(int object) {
-  static int brushes[6];
-  return object >= 0 && object < 6 ? &brushes[object] : nullptr;
+  return object >= 0 && object < 6 ? &g_stockBrushes[object] : nullptr;
 }
 
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {

@@ -198,9 +198,15 @@ bool CreateSdlWindow(WindowRecord& record) {
   if (record.sdlWindow == nullptr) return false;
   record.x11Window = SdlX11Window(record.sdlWindow);
   // Hear of it when someone else destroys the window (a window manager, xdotool), as Windows
-  // would tell the program with WM_DESTROY.
+  // would tell the program with WM_DESTROY; and let the server paint the class background
+  // where nothing renders, as Windows erases with the class brush.
   if (Display* display = X11Connection(); display != nullptr && record.x11Window != 0) {
     XSelectInput(display, record.x11Window, StructureNotifyMask);
+    unsigned long colour = 0;
+    if (StockBrushColour(record.classBackground, &colour)) {
+      XSetWindowBackground(display, record.x11Window, colour);
+      XClearWindow(display, record.x11Window);
+    }
     XFlush(display);
   }
   if (popup && (record.style & WS_VISIBLE)) {
@@ -328,6 +334,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   record->clientRect = client;
   record->procedure = windowClass->info.lpfnWndProc;
   record->classCursor = windowClass->info.hCursor;
+  record->classBackground = windowClass->info.hbrBackground;
   if (child) {
     record->parent = parent;
   } else {

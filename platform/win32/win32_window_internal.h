@@ -23,6 +23,7 @@ struct WindowRecord {
   HWND owner = nullptr;
   WNDPROC procedure = nullptr;
   HCURSOR classCursor = nullptr;  // what DefWindowProcA shows on WM_SETCURSOR
+  HBRUSH classBackground = nullptr;
   SDL_Window* sdlWindow = nullptr;
   unsigned long x11Window = 0;  // the X11 window behind the record, when there is a display
   bool x11Gone = false;  // the X server destroyed it (the preview host went away)
@@ -42,6 +43,9 @@ bool EnsureSdlVideo();
 // The stand-in's own Xlib connection (NULL without an X display); its errors are ignored, since
 // foreign windows may vanish at any moment.
 Display* X11Connection();
+
+// The colour (0xRRGGBB) of a stock brush; false for any other handle.
+bool StockBrushColour(HBRUSH brush, unsigned long* colour);
 
 // Decodes BMP bytes (with or without the file header) into a GDI bitmap; NULL when malformed.
 HBITMAP DecodeBitmap(const void* data, size_t size);
