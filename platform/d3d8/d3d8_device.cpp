@@ -362,7 +362,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   *params = params_;
   InitDeviceState(&state_, params_.BackBufferWidth, params_.BackBufferHeight, autoDepth_ != nullptr);
   shaderHandle_ = 0;
-  programDirty_ = targetDirty_ = true, fixedDirty_ = kDirtyAll;
+  programDirty_ = targetDirty_ = true;
+  fixedDirty_ = kDirtyAll;
   for (bool& d : samplerDirty_) d = true;
   inScene_ = false;
   condition_ = DeviceCondition::kOperational;
@@ -427,7 +428,8 @@ void Device::RenderGamma(GLuint targetFbo, int width, int height, bool flip) {
   // Everything the pass touched is re-established before the next draw.
   lastProgram_ = nullptr;
   samplerDirty_[0] = samplerDirty_[1] = true;
-  targetDirty_ = programDirty_ = true, fixedDirty_ = kDirtyAll;
+  targetDirty_ = programDirty_ = true;
+  fixedDirty_ = kDirtyAll;
   texturesStale_ = 0xFF;
 }
 
