@@ -69,7 +69,7 @@ Rgba SkyColour(V3 d) {
   const float nearRidge = Ridge(az + 1.7f, 0.0f, 0.08f, 602);
   Rgba c = sky;
   if (elev < far) {
-    const float shade = 0.9f + 0.1f * Fbm2(std::cos(az) * 40, std::sin(az) * 40 + elev * 60, 0, 3, 0.5f, 603);
+    const float shade = 0.9f + 0.12f * Fbm3(d.x * 14, d.y * 30, d.z * 14, 4, 0.5f, 603);
     c = Mix(Rgba{0.40f, 0.52f, 0.52f, 1}, Rgba{0.56f, 0.66f, 0.72f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
     c = Shade(c, shade);
     c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
@@ -88,7 +88,7 @@ Rgba SkyColour(V3 d) {
       land = Shade(land, 0.9f + 0.2f * fields);
       haze = 1.0f - std::exp(-t * 0.05f);
     } else {
-      const float tex = Fbm2(std::cos(az) * 40, std::sin(az) * 40, 0, 4, 0.55f, 604);
+      const float tex = Fbm3(d.x * 20, d.y * 40, d.z * 20, 4, 0.55f, 604);
       land = Shade(Rgba{0.26f, 0.38f, 0.22f, 1}, 0.9f + 0.2f * tex);
       haze = 0.55f;
     }
