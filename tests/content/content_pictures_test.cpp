@@ -159,8 +159,8 @@ TEST(ContentPictures, ClockGlyphsAreWhiteOnBlack) {
 
 // A billboard puts its anchor 1.5 size above the picture's bottom edge; the scatter raises the
 // anchor so that the trunk's foot (at 0.955 of the height) meets the ground. Every picture
-// therefore ends at that row, with its foot near the centre.
-TEST(ContentPictures, TreeTrunksEndAtTheFootRow) {
+// therefore ends at that row, with its foot near the centre, and stays inside the quad's frame.
+TEST(ContentPictures, TreesStayInsideTheBillboardFrame) {
   for (int t = 0; t < 10; ++t) {
     Picture p;
     ASSERT_TRUE(LoadPicture("media453/Texture/tree0" + std::to_string(t) + ".tga", p));
@@ -172,6 +172,17 @@ TEST(ContentPictures, TreeTrunksEndAtTheFootRow) {
       }
     }
     EXPECT_NEAR(lowest, foot, 3) << "tree0" << t;
+    // The billboard quad insets its texture coordinates by 7/256 on every side: a tree reaching
+    // into that frame would be cut off with a straight edge.
+    const int inset = (7 * p.width + 255) / 256;
+    int clipped = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const bool frame = x < inset || y < inset || x >= p.width - inset || y >= p.height - inset;
+        clipped += frame && p.At(x, y, 3) > 128;
+      }
+    }
+    EXPECT_EQ(clipped, 0) << "tree0" << t;
   }
 }
 

@@ -69,20 +69,32 @@ Rgba SkyColour(V3 d) {
   const float nearRidge = Ridge(az + 1.7f, 0.0f, 0.08f, 602);
   Rgba c = sky;
   if (elev < far) {
-    const float shade = 0.9f + 0.1f * Fbm2(std::cos(az) * 40, std::sin(az) * 40 + elev * 60, 0, 3, 0.5f, 603);
+    const float shade = 0.9f + 0.12f * Fbm3(d.x * 14, d.y * 30, d.z * 14, 4, 0.5f, 603);
     c = Mix(Rgba{0.40f, 0.52f, 0.52f, 1}, Rgba{0.56f, 0.66f, 0.72f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
     c = Shade(c, shade);
     c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
   }
   if (elev < nearRidge) {
-    // Near hills and the land beyond the valley, seen through haze: they fade into the horizon's
-    // colour, and only slowly darken towards the ground far below the horizon.
-    const float tex = Fbm2(std::cos(az) * 60, std::sin(az) * 60 + elev * 90, 0, 4, 0.55f, 604);
-    const float depth = Clamp01((nearRidge - elev) / 0.9f);
-    Rgba land = Mix(Rgba{0.30f, 0.42f, 0.28f, 1}, Rgba{0.22f, 0.34f, 0.17f, 1}, depth);
-    land = Shade(land, 0.9f + 0.2f * tex);
-    const float haze = 0.4f * (1.0f - depth) * (1.0f - depth) + 0.08f;
-    c = Mix(land, Rgba{0.66f, 0.73f, 0.78f, 1}, haze);
+    // Near hills above the horizon; below it, the land beyond the valley as a plane of woods
+    // and fields seen in perspective, so its pattern shrinks and hazes towards the horizon.
+    Rgba land;
+    float haze;
+    if (d.y < -0.004f) {
+      const float t = 1.0f / -d.y;
+      const float gx = d.x * t * 1.2f, gz = d.z * t * 1.2f;
+      const float woods = Fbm2(gx, gz, 0, 5, 0.55f, 605);
+      const float fields = Fbm2(gx * 3.0f + 40, gz * 3.0f, 0, 3, 0.5f, 606);
+      land = Mix(Rgba{0.36f, 0.46f, 0.22f, 1}, Rgba{0.14f, 0.26f, 0.12f, 1}, Smoothstep(-0.15f, 0.2f, woods));
+      land = Shade(land, 0.9f + 0.2f * fields);
+      haze = 1.0f - std::exp(-t * 0.05f);
+    } else {
+      const float tex = Fbm3(d.x * 20, d.y * 40, d.z * 20, 4, 0.55f, 604);
+      land = Shade(Rgba{0.26f, 0.38f, 0.22f, 1}, 0.9f + 0.2f * tex);
+      haze = 0.55f;
+    }
+    // The near ridge's own slopes: a little darker just under its crest.
+    land = Shade(land, 1.0f - 0.15f * Smoothstep(0.03f, 0.0f, nearRidge - elev));
+    c = Mix(land, Rgba{0.55f, 0.63f, 0.62f, 1}, Clamp01(haze) * 0.6f);
   }
   c.a = 1;
   return c;

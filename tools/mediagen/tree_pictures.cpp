@@ -128,7 +128,7 @@ void Bush(Image& im, Rng& rng, const Leafy& look, float width, float height, uin
 void Conifer(Image& im, Rng& rng, float width, float tiers, const Rgba& needles, const Rgba& bark, bool umbrella,
              uint32_t seed) {
   const float s = static_cast<float>(im.width);
-  const float foot = kTreeFootV * s, top = s * 0.03f;
+  const float foot = kTreeFootV * s, top = s * 0.1f;
   Stroke(im, s * 0.5f, foot, s * 0.5f, top + s * 0.05f, s * 0.035f, s * 0.012f, bark);
   const int n = static_cast<int>(tiers);
   for (int t = 0; t < n; ++t) {
@@ -195,6 +195,33 @@ void DeadTree(Image& im, Rng& rng) {
   FitAndDraw(im, s * 0.51f, s * 0.5f, 4.0f, limbs, tips, grey);
 }
 
+// Shrinks the painted tree about the foot of its trunk until nothing reaches into the frame
+// of `inset` texels that the billboard does not show.
+void FitInsideFrame(Image& im, float footX, float footY, int inset) {
+  const float lo = static_cast<float>(inset) + 1.0f, hiX = static_cast<float>(im.width - inset) - 1.0f;
+  float k = 1.0f;
+  for (int y = 0; y < im.height; ++y) {
+    for (int x = 0; x < im.width; ++x) {
+      if (im.At(x, y).a < 0.02f) continue;
+      const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+      if (px < lo) k = std::min(k, (footX - lo) / (footX - px));
+      if (px > hiX) k = std::min(k, (hiX - footX) / (px - footX));
+      if (py < lo) k = std::min(k, (footY - lo) / (footY - py));
+    }
+  }
+  if (k >= 1.0f) return;
+  const Image src = im;
+  for (int y = 0; y < im.height; ++y) {
+    for (int x = 0; x < im.width; ++x) {
+      // Source texel for this texel, nearest, so the hard cut-out stays hard.
+      const float sx = footX + (static_cast<float>(x) + 0.5f - footX) / k;
+      const float sy = footY + (static_cast<float>(y) + 0.5f - footY) / k;
+      const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+      im.At(x, y) = (ix >= 0 && iy >= 0 && ix < im.width && iy < im.height) ? src.At(ix, iy) : Rgba{0, 0, 0, 0};
+    }
+  }
+}
+
 }  // namespace
 
 void MakeTreePicture(int type, int size, Image& out) {
@@ -209,19 +236,21 @@ void MakeTreePicture(int type, int size, Image& out) {
     case 2: Broadleaf(out, rng, s * 0.3f, s * 0.05f, 4, {{0.32f, 0.50f, 0.15f, 1}, bark, 0.06f, 2}, 1.0f, seed); break;
     case 3: Broadleaf(out, rng, s * 0.32f, s * 0.085f, 6, {{0.22f, 0.40f, 0.12f, 1}, bark, 0.055f, 2}, 1.25f, seed); break;
     case 4: Broadleaf(out, rng, s * 0.36f, s * 0.07f, 6, {{0.35f, 0.52f, 0.18f, 1}, {0.45f, 0.42f, 0.38f, 1}, 0.05f, 2}, 1.0f, seed); break;
-    case 5: Conifer(out, rng, 0.85f, 14, {0.12f, 0.30f, 0.14f, 1}, bark, false, seed); break;
+    case 5: Conifer(out, rng, 0.72f, 14, {0.12f, 0.30f, 0.14f, 1}, bark, false, seed); break;
     case 6: Broadleaf(out, rng, s * 0.25f, s * 0.05f, 5, {{0.30f, 0.48f, 0.16f, 1}, bark, 0.045f, 2}, 0.35f, seed); break;
     case 7: Birch(out, rng, seed); break;
-    case 8: Conifer(out, rng, 0.9f, 12, {0.16f, 0.32f, 0.12f, 1}, {0.45f, 0.30f, 0.2f, 1}, true, seed); break;
+    case 8: Conifer(out, rng, 0.75f, 12, {0.16f, 0.32f, 0.12f, 1}, {0.45f, 0.30f, 0.2f, 1}, true, seed); break;
     default: DeadTree(out, rng); break;
   }
   // Hard cut-out: the alpha test wants a clean edge, and colour bleeds into the clear texels
   // (same colour as their neighbours) so mip levels do not darken the silhouette.
-  // Nothing below the foot row: the trunk's rounded end and low leaves stop at the ground line.
+  // The billboard shows the picture inset by 7 texels on every side; keep the tree inside that
+  // frame, and nothing below the foot row: the trunk's end and low leaves stop at the ground.
   const int footRow = static_cast<int>(kTreeFootV * s);
   for (int y = footRow + 1; y < size; ++y) {
     for (int x = 0; x < size; ++x) out.At(x, y).a = 0;
   }
+  FitInsideFrame(out, s * 0.5f, static_cast<float>(footRow) + 1.0f, (7 * size + 255) / 256);
   for (Rgba& p : out.pixels) p.a = p.a > 0.5f ? 1.0f : 0.0f;
   BleedColour(out, 6);
 }
