@@ -258,6 +258,12 @@ bool EnsureSdlVideo() {
     state.sdlTried = true;
     const char* display = getenv("DISPLAY");
     if (display != nullptr && display[0] != '\0') {
+      // SDL would keep the desktop's screen saver from starting while our windows exist; this
+      // program is a screen saver and must not hold that off.
+      SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+      // SDL drops a click that comes right after the window got the focus; to a screen saver
+      // every click is input, and events that waited through a long load arrive together.
+      SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
       state.sdlReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
   }
