@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "win32_dialog.h"
 #include "win32_window_internal.h"
 #include "win32_window_sdl.h"
 
@@ -397,7 +398,9 @@ BOOL WINAPI DestroyWindow(HWND window) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND window) { return win32::FindWindowRecord(window) != nullptr; }
+BOOL WINAPI IsWindow(HWND window) {
+  return win32::FindWindowRecord(window) != nullptr || win32::IsDialogWindow(window);
+}
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
   if (rect == nullptr) return FALSE;
@@ -419,6 +422,7 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+  if (win32::IsDialogWindow(window)) return win32::DialogGetWindowRect(window, rect);
   WindowRecord* record = win32::FindWindowRecord(window);
   if (record == nullptr || rect == nullptr) return FALSE;
   *rect = record->clientRect;
@@ -433,6 +437,7 @@ HWND WINAPI GetWindow(HWND window, UINT command) {
 }
 
 BOOL WINAPI ShowWindow(HWND window, int command) {
+  if (win32::IsDialogWindow(window)) return win32::DialogShowWindow(window, command);
   WindowRecord* record = win32::FindWindowRecord(window);
   if (record == nullptr) return FALSE;
   BOOL wasVisible = (record->style & WS_VISIBLE) != 0;
