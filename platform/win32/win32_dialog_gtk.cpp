@@ -3,6 +3,8 @@
 // the dialog records; changes made by the program are mirrored with the handlers muted.
 #include <gtk/gtk.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -214,6 +216,28 @@ void Mirror(DialogControl& c) {
   g_muted = false;
 }
 
+// With BRENNMOOR_DIALOG_LAYOUT_FILE set, the shown dialog's controls are listed there as
+// "id x y width height" in window pixels, so end-to-end tests know where to click.
+void WriteLayout(Dialog& dialog) {
+  const char* path = getenv("BRENNMOOR_DIALOG_LAYOUT_FILE");
+  if (path == nullptr || path[0] == '\0') return;
+  const std::string temporary = std::string(path) + ".tmp";
+  FILE* file = fopen(temporary.c_str(), "w");
+  if (file == nullptr) return;
+  GtkWidget* window = WindowOf(dialog)->window;
+  for (auto& control : dialog.controls) {
+    auto* widget = static_cast<GtkWidget*>(control->widget);
+    if (widget == nullptr || !gtk_widget_get_visible(widget)) continue;
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, window, 0, 0, &x, &y);
+    GtkAllocation box;
+    gtk_widget_get_allocation(widget, &box);
+    fprintf(file, "%d %d %d %d %d\n", control->id, x, y, box.width, box.height);
+  }
+  fclose(file);
+  rename(temporary.c_str(), path);
+}
+
 class GtkBackend : public DialogBackend {
  public:
   void BaseUnits(const DialogTemplate& t, int* baseX, int* baseY) override {
@@ -270,6 +294,8 @@ class GtkBackend : public DialogBackend {
     gtk_widget_show_all(window->window);
     for (GtkWidget* spare : window->radioSpares) gtk_widget_hide(spare);
     for (auto& control : dialog.controls) Mirror(*control);
+    while (gtk_events_pending()) gtk_main_iteration();
+    WriteLayout(dialog);
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(window->window), &x, &y);
     const LONG width = dialog.rect.right - dialog.rect.left;

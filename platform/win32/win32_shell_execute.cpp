@@ -20,7 +20,8 @@ HINSTANCE WINAPI ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR
   // Windows reports failure with a value of 32 or less.
   auto result = [](ULONG_PTR code) { return reinterpret_cast<HINSTANCE>(code); };
   if (file == nullptr || file[0] == '\0') return result(ERROR_FILE_NOT_FOUND);
-  if (operation != nullptr && strcasecmp(operation, "open") != 0) return result(ERROR_INVALID_PARAMETER);
+  // SE_ERR_NOASSOC: nothing is associated with another verb here.
+  if (operation != nullptr && strcasecmp(operation, "open") != 0) return result(31);
 
   const char* opener = getenv("BRENNMOOR_OPENER");
   if ((opener == nullptr || opener[0] == '\0') && win32::IsUnattendedRun()) {
