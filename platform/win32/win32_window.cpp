@@ -259,6 +259,10 @@ bool EnsureSdlVideo() {
     state.sdlTried = true;
     const char* display = getenv("DISPLAY");
     if (display != nullptr && display[0] != '\0') {
+      // Windows delivers a click on a window that is just being activated; SDL drops a click
+      // that it handles within 10 ms of the window's focus event, which happens whenever both
+      // wait in the queue behind a slow frame.
+      SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
       state.sdlReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
   }
