@@ -13,6 +13,7 @@
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "media/vertex_shader_loader.h"
+#include "settings/config_dialog.h"
 #include "scene/archive_texture.h"
 #include "scene/billboards.h"
 #include "scene/grass.h"
@@ -89,6 +90,18 @@ void SceneSaver::WriteExtraSettings() {
 }
 
 void SceneSaver::ResetExtraSettings() { useMoreGrass = DefaultUseMoreGrass != 0; }
+
+void SceneSaver::InitExtraConfigControls(HWND dialog) {
+  CheckDlgButton(dialog, kMoreGrassBox, useMoreGrass ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int SceneSaver::HandleExtraConfigMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == kMoreGrassBox) {
+    useMoreGrass = !useMoreGrass;
+    CheckDlgButton(dialog, kMoreGrassBox, useMoreGrass ? BST_CHECKED : BST_UNCHECKED);
+  }
+  return 0;
+}
 
 LRESULT SceneSaver::DefaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);

@@ -34,6 +34,8 @@ class SceneSaver : public SaverShell {
   void ReadExtraSettings() override;
   void WriteExtraSettings() override;
   void ResetExtraSettings() override;
+  void InitExtraConfigControls(HWND dialog) override;
+  int HandleExtraConfigMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void StartSound() override;
   void StopSound() override;

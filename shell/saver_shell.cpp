@@ -13,6 +13,7 @@
 
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
+#include "settings/config_dialog.h"
 #include "settings/default_settings.h"
 #include "settings/saver_settings.h"
 #include "settings/ui_text_table.h"
@@ -251,8 +252,7 @@ int SaverShell::RunShell() {
   if (!canRun) return 0;
   switch (mode) {
     case RunMode::Config:
-      // The configuration dialog joins here; until then the mode only says so.
-      fprintf(stderr, "brennmoor: the configuration dialog is not available in this build\n");
+      ShowConfigDialog(mainWindow);
       break;
     case RunMode::ChangePassword:
       ChangePassword();

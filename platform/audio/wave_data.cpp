@@ -9,6 +9,9 @@ namespace {
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
 }  // namespace
 
 bool ParseWave(const uint8_t* bytes, size_t size, WaveData* wave) {
@@ -24,7 +27,10 @@ bool ParseWave(const uint8_t* bytes, size_t size, WaveData* wave) {
     size_t available = size - pos - 8;
     if (memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16 || length > available) return false;
-      if (ReadU16(chunk + 8) != 1) return false;  // PCM only
+      // PCM only: plain, or the extensible form whose sub-format names PCM.
+      uint16_t tag = ReadU16(chunk + 8);
+      bool extensiblePcm = tag == kFormatExtensible && length >= 40 && ReadU16(chunk + 8 + 24) == kFormatPcm;
+      if (tag != kFormatPcm && !extensiblePcm) return false;
       found.channels = ReadU16(chunk + 10);
       found.sampleRate = static_cast<int>(ReadU32(chunk + 12));
       found.bitsPerSample = ReadU16(chunk + 22);

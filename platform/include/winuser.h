@@ -227,3 +227,4 @@ typedef struct tagMONITORINFO {
 #define MONITORINFOF_PRIMARY 0x00000001
 BOOL WINAPI GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 #include "winuser_message_box.h"
+#include "winuser_dialogs.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "win32_dialog.h"
 #include "win32_window_internal.h"
 
 namespace win32 {
@@ -307,6 +308,7 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (win32::IsDialogWindow(window)) return win32::DialogSendMessage(window, message, wParam, lParam);
   win32::WindowRecord* record = win32::FindWindowRecord(window);
   return record != nullptr ? record->procedure(window, message, wParam, lParam) : 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "win32_dialog.h"
 #include "win32_window_internal.h"
 #include "win32_window_sdl.h"
 
@@ -261,8 +262,9 @@ bool EnsureSdlVideo() {
       // SDL would keep the desktop's screen saver from starting while our windows exist; this
       // program is a screen saver and must not hold that off.
       SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-      // SDL drops a click that comes right after the window got the focus; to a screen saver
-      // every click is input, and events that waited through a long load arrive together.
+      // Windows delivers a click on a window that is just being activated; SDL drops a click
+      // that it handles within 10 ms of the window's focus event, which happens whenever both
+      // wait in the queue behind a slow frame.
       SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
       state.sdlReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
@@ -403,7 +405,9 @@ BOOL WINAPI DestroyWindow(HWND window) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND window) { return win32::FindWindowRecord(window) != nullptr; }
+BOOL WINAPI IsWindow(HWND window) {
+  return win32::FindWindowRecord(window) != nullptr || win32::IsDialogWindow(window);
+}
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
   if (rect == nullptr) return FALSE;
@@ -425,6 +429,7 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 }
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+  if (win32::IsDialogWindow(window)) return win32::DialogGetWindowRect(window, rect);
   WindowRecord* record = win32::FindWindowRecord(window);
   if (record == nullptr || rect == nullptr) return FALSE;
   *rect = record->clientRect;
@@ -439,6 +444,7 @@ HWND WINAPI GetWindow(HWND window, UINT command) {
 }
 
 BOOL WINAPI ShowWindow(HWND window, int command) {
+  if (win32::IsDialogWindow(window)) return win32::DialogShowWindow(window, command);
   WindowRecord* record = win32::FindWindowRecord(window);
   if (record == nullptr) return FALSE;
   BOOL wasVisible = (record->style & WS_VISIBLE) != 0;

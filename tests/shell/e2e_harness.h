@@ -22,6 +22,7 @@ class Program {
   // Waits up to timeoutMs; returns the exit code, or -1 if still running (or killed by a signal).
   int WaitForExit(int timeoutMs);
   int pid() const { return pid_; }
+  const std::string& registryPath() const { return registryPath_; }
 
  private:
   int pid_ = -1;

@@ -1,5 +1,5 @@
 // Parser of the resource script subset: #define of numeric ids, LANGUAGE, file resources of
-// custom and standard types (BITMAP, ICON). Windres reads the same text, so nothing here is
+// custom and standard types (BITMAP, ICON), and DIALOGEX templates. Windres reads the same text, so nothing here is
 // an extension beyond the "// generated" comment, which windres ignores.
 #include "rc_script.h"
 
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "rc_dialog.h"
 #include "rc_tokens.h"
 
 namespace rc {
@@ -72,7 +73,15 @@ struct Parser {
     } else if (Upper(type, "ICON")) {
       // The whole .ico file, under the icon group type that LoadIcon looks up.
       resource->typeId = kGroupIcon;
-    } else if (Upper(type, "DIALOG") || Upper(type, "DIALOGEX") || Upper(type, "MENU") ||
+    } else if (Upper(type, "DIALOGEX")) {
+      resource->typeId = kDialog;
+      std::string message;
+      if (!ParseDialog(tokens, &pos, defines, &resource->binary, &message)) {
+        error = message;
+        return false;
+      }
+      return true;
+    } else if (Upper(type, "DIALOG") || Upper(type, "MENU") ||
                Upper(type, "STRINGTABLE") || Upper(type, "ACCELERATORS") || Upper(type, "VERSIONINFO")) {
       return Fail("statement " + type.text + " is not supported");
     } else if (type.kind == TokenKind::Word && Number(type, &id)) {

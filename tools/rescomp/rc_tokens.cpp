@@ -79,8 +79,9 @@ bool Tokenize(const std::string& text, TokenStream* stream, std::string* error) 
       }
       if (!words.empty() && words[0] == "define" && words.size() == 3) {
         uint64_t value = 0;
-        if (!ParseNumber(words[2], &value)) return fail("#define needs a number");
-        stream->defines[words[1]] = value;
+        const bool negative = words[2][0] == '-';
+        if (!ParseNumber(negative ? words[2].substr(1) : words[2], &value)) return fail("#define needs a number");
+        stream->defines[words[1]] = negative ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : value;
       } else if (words.empty() || words[0] != "include") {
         return fail("unsupported preprocessor line");
       }

@@ -56,6 +56,18 @@ TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
     EXPECT_FALSE(audio::ParseWave(bytes.data(), bytes.size(), &wave)) << c.what;
   }
   EXPECT_FALSE(audio::ParseWave(good.data(), 30, &wave)) << "truncated header";
+
+  // The extensible header (as OpenAL Soft's file writer makes it) is read when it names PCM.
+  std::vector<uint8_t> extensible(good.begin(), good.begin() + 12);
+  const uint8_t format[] = {'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0,
+                            2, 0, 16, 0, 22, 0, 16, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA,
+                            0, 0x38, 0x9B, 0x71};
+  extensible.insert(extensible.end(), format, format + sizeof(format));
+  extensible.insert(extensible.end(), good.begin() + 36, good.end());
+  ASSERT_TRUE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
+  EXPECT_EQ(wave.sampleBytes, 2000u);
+  extensible[12 + 8 + 24] = 3;  // sub-format IEEE float
+  EXPECT_FALSE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
 }
 
 TEST(VorbisStream, LoopsWithoutAGap) {

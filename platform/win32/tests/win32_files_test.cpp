@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
+#include <shellapi.h>
 #include <windows.h>
 
 namespace {
@@ -99,6 +102,34 @@ TEST(Win32Modules, LoadsSharedObjectsAndFailsForWindowsOnlyLibraries) {
   EXPECT_EQ(GetProcAddress(math, "NoSuchFunction"), nullptr);
   EXPECT_EQ(GetProcAddress(math, MAKEINTRESOURCEA(1)), nullptr);
   EXPECT_TRUE(FreeLibrary(math));
+}
+
+TEST(Win32Shell, OpenHandsTheAddressToTheOpenerAsOneArgument) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string opener = std::string(dir) + "opener_" + std::to_string(getpid()) + ".sh";
+  const std::string record = opener + ".out";
+  {
+    FILE* script = fopen(opener.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fprintf(script, "#!/bin/sh\nprintf '%%s|' \"$#\" \"$@\" > '%s'\n", record.c_str());
+    fclose(script);
+  }
+  chmod(opener.c_str(), 0700);
+  setenv("BRENNMOOR_OPENER", opener.c_str(), 1);
+  const char* address = "https://example.org/a b?x=\"1\";$(false)";
+  const auto result = reinterpret_cast<ULONG_PTR>(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL));
+  EXPECT_GT(result, 32u);
+  EXPECT_LE(reinterpret_cast<ULONG_PTR>(ShellExecuteA(nullptr, "print", address, nullptr, nullptr, 1)), 32u);
+  unsetenv("BRENNMOOR_OPENER");
+  FILE* in = fopen(record.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char line[256] = {};
+  fgets(line, sizeof line, in);
+  fclose(in);
+  EXPECT_EQ(std::string(line), std::string("1|") + address + "|");
+  unlink(opener.c_str());
+  unlink(record.c_str());
 }
 
 TEST(Win32System, ReportsAnNtFamilySystemAndChecksTheRecordSize) {

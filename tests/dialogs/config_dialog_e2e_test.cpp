@@ -1,0 +1,92 @@
+// The configuration dialog of the real program on a private X server: it appears with its
+// caption and every control of the template, a click on a check box and on OK through the X
+// test extension reach the registry file, and a screenshot of it is kept for a person to see.
+#include "tests/shell/e2e_harness.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kCaption = "3D Brennmoor Screensaver Configuration";
+constexpr int kStartMs = 60000;
+
+struct Box {
+  int x, y, width, height;
+};
+
+// The control positions the dialog backend reports, in the dialog window's coordinates.
+std::map<int, Box> ReadLayout(const std::string& path, int timeoutMs) {
+  std::map<int, Box> layout;
+  for (int waited = 0; waited < timeoutMs && layout.empty(); waited += 100) {
+    std::ifstream in(path);
+    int id;
+    Box box;
+    while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
+    if (layout.empty()) e2e::SleepMs(100);
+  }
+  return layout;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Writes the pixels as a binary PPM, which any image viewer opens.
+void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (uint32_t p : pixels) {
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+}
+
+void ClickInside(e2e::Display& display, const XWindowAttributes& window, const Box& box) {
+  display.MovePointer(window.x + box.x + 6, window.y + box.y + box.height / 2);
+  e2e::SleepMs(100);
+  display.Click(1);
+  e2e::SleepMs(300);
+}
+
+TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
+  e2e::Display display;
+  const std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "/tmp";
+  const std::string layoutPath = home + "/config_dialog_layout.txt";
+  unlink(layoutPath.c_str());
+  e2e::Program program({"/c"}, "", {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + layoutPath});
+
+  const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  for (int id : {1117, 1011, 1012, 1118, 1023, 1020, 1021, 1022, 1119, 1106, 1046, 1122, 1047, 1112, 1123, 1044,
+                 1043, 1110, 1111, 1045, 1120, 1124, 1061, 1062, 1063, 1, 2}) {
+    EXPECT_EQ(layout.count(id), 1u) << "control " << id;
+  }
+  ASSERT_EQ(layout.count(1044), 1u);
+  ASSERT_EQ(layout.count(1), 1u);
+  // The button row sits below the "products" group, lifted into the gap under it.
+  EXPECT_GT(layout.at(1).y, layout.at(1120).y + layout.at(1120).height);
+  EXPECT_LT(layout.at(1).x, layout.at(2).x);
+
+  e2e::SleepMs(500);
+  const XWindowAttributes window = display.Attributes(windows[0]);
+  const std::vector<uint32_t> pixels = display.Capture(windows[0], 0, 0, window.width, window.height);
+  WritePpm(std::string(BRENNMOOR_BINARY_DIR) + "/tests/config_dialog.ppm", pixels, window.width, window.height);
+  EXPECT_GT(e2e::CountBright(pixels, 200), window.width * window.height / 4);  // a light dialog, not a black hole
+
+  ClickInside(display, window, layout.at(1044));  // Show FPS
+  ClickInside(display, window, layout.at(1));     // OK
+  EXPECT_EQ(program.WaitForExit(15000), 0);
+  EXPECT_NE(ReadFile(program.registryPath()).find("\"ShowFPS\"=dword:00000002"), std::string::npos);
+}
+
+}  // namespace
