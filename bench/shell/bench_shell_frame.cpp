@@ -9,6 +9,7 @@
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "shell/saver_shell.h"
+#include "tests/support/headless_present.h"
 
 LPSTR WINAPI GetCommandLineA(void) {
   static char line[] = "\"bench_shell_frame\" /t";
@@ -34,14 +35,7 @@ int main() {
   shell.devices.d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (shell.devices.d3d == nullptr) return 1;
   D3DPRESENT_PARAMETERS& p = shell.presentParameters;
-  p.BackBufferWidth = 640;
-  p.BackBufferHeight = 480;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
+  p = HeadlessPresentParameters(640, 480);
   if (FAILED(shell.devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &shell.device))) {
     fprintf(stderr, "no headless device\n");

@@ -15,6 +15,7 @@
 #include "media/vertex_buffer_pool.h"
 #include "media/vertex_shader_loader.h"
 #include "win32_message_box.h"
+#include "tests/support/headless_present.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override {
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = 800;
-    p.BackBufferHeight = 600;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS p = HeadlessPresentParameters(800, 600);
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                                  &device))) {
       device = nullptr;

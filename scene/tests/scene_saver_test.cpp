@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "d3d8_test_hooks.h"
+#include "tests/support/headless_present.h"
 
 // The shell reads the command line only in CreateShell, which these tests do not run; the real
 // one comes with the program's entry point.
@@ -30,14 +31,8 @@ class SceneSaverTest : public testing::Test {
     app = std::make_unique<SceneSaver>();
     app->devices.d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(app->devices.d3d, nullptr);
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 48;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
+    pp = HeadlessPresentParameters(64, 48, D3DFMT_D24S8);
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     ASSERT_EQ(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),

@@ -8,6 +8,7 @@
 #include "d3d8_test_hooks.h"
 #include "shell/saver_shell.h"
 #include "win32_clock.h"
+#include "tests/support/headless_present.h"
 
 namespace {
 
@@ -50,14 +51,7 @@ TEST(DeviceReset, LostFramesAreSkippedAndTheResetRestoresEverything) {
   shell.devices.d3d = Direct3DCreate8(D3D_SDK_VERSION);
   ASSERT_NE(shell.devices.d3d, nullptr);
   D3DPRESENT_PARAMETERS& p = shell.presentParameters;
-  p.BackBufferWidth = 320;
-  p.BackBufferHeight = 240;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
+  p = HeadlessPresentParameters(320, 240);
   ASSERT_EQ(shell.devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &shell.device),
             D3D_OK);
