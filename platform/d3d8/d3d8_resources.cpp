@@ -128,45 +128,38 @@ HRESULT DeviceOf(Device* device, IDirect3DDevice8** out) {
 
 // ---- Vertex and index buffers -----------------------------------------------------------------
 
-VertexBuffer::VertexBuffer(Device* device, const D3DVERTEXBUFFER_DESC& desc) : Counted(device), desc_(desc) {
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+BufferResource<Interface, Desc, kType>::BufferResource(Device* device, const Desc& desc) : Counted(device), desc_(desc) {
   CreateStore(&store_, desc.Size);
   if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
 }
 
-VertexBuffer::~VertexBuffer() {
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+BufferResource<Interface, Desc, kType>::~BufferResource() {
   device_->MakeCurrent();
   glDeleteBuffers(1, &store_.buffer);
   if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
 }
 
-HRESULT VertexBuffer::QueryInterface(REFIID, void** object) { return NoInterface(object); }
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+HRESULT BufferResource<Interface, Desc, kType>::QueryInterface(REFIID, void** object) {
+  return NoInterface(object);
+}
 
-HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+HRESULT BufferResource<Interface, Desc, kType>::GetDevice(IDirect3DDevice8** device) {
+  return DeviceOf(device_, device);
+}
+
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+HRESULT BufferResource<Interface, Desc, kType>::GetDesc(Desc* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
   *desc = desc_;
   return D3D_OK;
 }
 
-IndexBuffer::IndexBuffer(Device* device, const D3DINDEXBUFFER_DESC& desc) : Counted(device), desc_(desc) {
-  CreateStore(&store_, desc.Size);
-  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
-}
-
-IndexBuffer::~IndexBuffer() {
-  device_->MakeCurrent();
-  glDeleteBuffers(1, &store_.buffer);
-  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
-}
-
-HRESULT IndexBuffer::QueryInterface(REFIID, void** object) { return NoInterface(object); }
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
-
-HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
-  if (!desc) return D3DERR_INVALIDCALL;
-  *desc = desc_;
-  return D3D_OK;
-}
+template class BufferResource<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>;
+template class BufferResource<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>;
 
 // ---- Surfaces ---------------------------------------------------------------------------------
 

@@ -59,10 +59,12 @@ struct BufferStore {
   void Upload();  // makes the GL buffer current with the memory
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer8, public Counted {
+// Vertex and index buffers differ only in their interface, description and resource type.
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+class BufferResource : public Interface, public Counted {
  public:
-  VertexBuffer(Device* device, const D3DVERTEXBUFFER_DESC& desc);
-  ~VertexBuffer() override;
+  BufferResource(Device* device, const Desc& desc);
+  ~BufferResource() override;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
   ULONG STDMETHODCALLTYPE Release() override { return ReleasePublic(); }
@@ -73,51 +75,33 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public Counted {
   DWORD STDMETHODCALLTYPE SetPriority(DWORD p) override { DWORD old = priority_; priority_ = p; return old; }
   DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
   void STDMETHODCALLTYPE PreLoad() override {}
-  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return kType; }
   HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
     return store_.Lock(offset, size, data, flags);
   }
   HRESULT STDMETHODCALLTYPE Unlock() override { return store_.Unlock(); }
-  HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  HRESULT STDMETHODCALLTYPE GetDesc(Desc* desc) override;
 
   BufferStore& store() { return store_; }
 
+ protected:
+  Desc desc_;
+
  private:
-  D3DVERTEXBUFFER_DESC desc_;
   BufferStore store_;
   PrivateData data_;
   DWORD priority_ = 0;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer8, public Counted {
+class VertexBuffer final : public BufferResource<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER> {
  public:
-  IndexBuffer(Device* device, const D3DINDEXBUFFER_DESC& desc);
-  ~IndexBuffer() override;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
-  ULONG STDMETHODCALLTYPE Release() override { return ReleasePublic(); }
-  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** device) override;
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD) override { return data_.Set(g, d, s); }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID g, void* d, DWORD* s) override { return data_.Get(g, d, s); }
-  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID g) override { return data_.Free(g); }
-  DWORD STDMETHODCALLTYPE SetPriority(DWORD p) override { DWORD old = priority_; priority_ = p; return old; }
-  DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
-  void STDMETHODCALLTYPE PreLoad() override {}
-  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-  HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
-    return store_.Lock(offset, size, data, flags);
-  }
-  HRESULT STDMETHODCALLTYPE Unlock() override { return store_.Unlock(); }
-  HRESULT STDMETHODCALLTYPE GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  using BufferResource::BufferResource;
+};
 
-  BufferStore& store() { return store_; }
+class IndexBuffer final : public BufferResource<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER> {
+ public:
+  using BufferResource::BufferResource;
   UINT indexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
-
- private:
-  D3DINDEXBUFFER_DESC desc_;
-  BufferStore store_;
-  PrivateData data_;
-  DWORD priority_ = 0;
 };
 
 // ---- Surfaces ---------------------------------------------------------------------------------
