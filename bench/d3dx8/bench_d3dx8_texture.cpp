@@ -14,6 +14,7 @@
 #include "d3d8.h"
 #include "d3dx8.h"
 #include "stub_device.h"
+#include "test_images.h"
 
 namespace {
 
@@ -22,40 +23,18 @@ namespace {
 // A photograph-like 512x512 picture: smooth gradients with fine noise, JPEG quality 90.
 std::vector<unsigned char> MakeJpeg() {
   const int side = 512;
-  std::vector<unsigned char> rgb(size_t(side) * side * 3);
+  std::vector<uint32_t> pixels(size_t(side) * side);
   unsigned seed = 12345;
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int noise = int((seed >> 16) & 31) - 16;
-      unsigned char* p = &rgb[(size_t(y) * side + x) * 3];
-      p[0] = (unsigned char)std::clamp(x / 2 + noise, 0, 255);
-      p[1] = (unsigned char)std::clamp(y / 2 + noise, 0, 255);
-      p[2] = (unsigned char)std::clamp((x + y) / 4 + 64 + noise, 0, 255);
+      const uint32_t red = uint32_t(std::clamp(x / 2 + noise, 0, 255));
+      const uint32_t green = uint32_t(std::clamp(y / 2 + noise, 0, 255));
+      const uint32_t blue = uint32_t(std::clamp((x + y) / 4 + 64 + noise, 0, 255));
+      pixels[size_t(y) * side + x] = 0xFF000000u | red << 16 | green << 8 | blue;
     }
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = side;
-  info.image_height = side;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = &rgb[size_t(info.next_scanline) * side * 3];
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<unsigned char> file(buffer, buffer + size);
-  free(buffer);
-  return file;
+  return testimages::MakeJpeg(side, side, pixels, 90);
 }
 
 // The peer: libjpeg-turbo's own decode of the file into new RGB pixels.
