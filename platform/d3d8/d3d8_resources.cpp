@@ -126,29 +126,34 @@ HRESULT DeviceOf(Device* device, IDirect3DDevice8** out) {
 
 }  // namespace
 
+template <typename Interface, D3DRESOURCETYPE kType>
+HRESULT ResourceCommon<Interface, kType>::QueryInterface(REFIID, void** object) {
+  return NoInterface(object);
+}
+
+template <typename Interface, D3DRESOURCETYPE kType>
+HRESULT ResourceCommon<Interface, kType>::GetDevice(IDirect3DDevice8** device) {
+  return DeviceOf(device_, device);
+}
+
+template class ResourceCommon<IDirect3DVertexBuffer8, D3DRTYPE_VERTEXBUFFER>;
+template class ResourceCommon<IDirect3DIndexBuffer8, D3DRTYPE_INDEXBUFFER>;
+template class ResourceCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE>;
+
 // ---- Vertex and index buffers -----------------------------------------------------------------
 
 template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
-BufferResource<Interface, Desc, kType>::BufferResource(Device* device, const Desc& desc) : Counted(device), desc_(desc) {
+BufferResource<Interface, Desc, kType>::BufferResource(Device* device, const Desc& desc)
+    : ResourceCommon<Interface, kType>(device), desc_(desc) {
   CreateStore(&store_, desc.Size);
-  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
+  if (desc_.Pool == D3DPOOL_DEFAULT) this->device_->CountDefaultPool(+1);
 }
 
 template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
 BufferResource<Interface, Desc, kType>::~BufferResource() {
-  device_->MakeCurrent();
+  this->device_->MakeCurrent();
   glDeleteBuffers(1, &store_.buffer);
-  if (desc_.Pool == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
-}
-
-template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
-HRESULT BufferResource<Interface, Desc, kType>::QueryInterface(REFIID, void** object) {
-  return NoInterface(object);
-}
-
-template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
-HRESULT BufferResource<Interface, Desc, kType>::GetDevice(IDirect3DDevice8** device) {
-  return DeviceOf(device_, device);
+  if (desc_.Pool == D3DPOOL_DEFAULT) this->device_->CountDefaultPool(-1);
 }
 
 template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
@@ -258,7 +263,7 @@ OwnedSurface::~OwnedSurface() {
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* format,
                  D3DPOOL pool)
-    : Counted(device), format_(format), pool_(pool) {
+    : ResourceCommon(device), format_(format), pool_(pool) {
   UINT full = 1;
   for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
   const UINT count = levels == 0 ? full : std::min(levels, full);
@@ -299,8 +304,6 @@ Texture::~Texture() {
   if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPool(-1);
 }
 
-HRESULT Texture::QueryInterface(REFIID, void** object) { return NoInterface(object); }
-HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(device_, device); }
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
   if (!desc || level >= levels_.size()) return D3DERR_INVALIDCALL;

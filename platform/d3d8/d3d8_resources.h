@@ -60,14 +60,13 @@ struct BufferStore {
 };
 
 // Vertex and index buffers differ only in their interface, description and resource type.
-template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
-class BufferResource : public Interface, public Counted {
+// What every resource answers the same way: counts, private data, priority, its type.
+template <typename Interface, D3DRESOURCETYPE kType>
+class ResourceCommon : public Interface, public Counted {
  public:
-  BufferResource(Device* device, const Desc& desc);
-  ~BufferResource() override;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
   ULONG STDMETHODCALLTYPE Release() override { return ReleasePublic(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** device) override;
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD) override { return data_.Set(g, d, s); }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID g, void* d, DWORD* s) override { return data_.Get(g, d, s); }
@@ -76,6 +75,21 @@ class BufferResource : public Interface, public Counted {
   DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
   void STDMETHODCALLTYPE PreLoad() override {}
   D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return kType; }
+
+ protected:
+  explicit ResourceCommon(Device* device) : Counted(device) {}
+
+ private:
+  PrivateData data_;
+  DWORD priority_ = 0;
+};
+
+// Vertex and index buffers differ only in their interface, description and resource type.
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+class BufferResource : public ResourceCommon<Interface, kType> {
+ public:
+  BufferResource(Device* device, const Desc& desc);
+  ~BufferResource() override;
   HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
     return store_.Lock(offset, size, data, flags);
   }
@@ -89,8 +103,6 @@ class BufferResource : public Interface, public Counted {
 
  private:
   BufferStore store_;
-  PrivateData data_;
-  DWORD priority_ = 0;
 };
 
 class VertexBuffer final : public BufferResource<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER> {
@@ -177,21 +189,10 @@ class OwnedSurface final : public Counted {
 
 // ---- Textures ---------------------------------------------------------------------------------
 
-class Texture final : public IDirect3DTexture8, public Counted {
+class Texture final : public ResourceCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE> {
  public:
   Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* format, D3DPOOL pool);
   ~Texture() override;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
-  ULONG STDMETHODCALLTYPE Release() override { return ReleasePublic(); }
-  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** device) override;
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD) override { return data_.Set(g, d, s); }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID g, void* d, DWORD* s) override { return data_.Get(g, d, s); }
-  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID g) override { return data_.Free(g); }
-  DWORD STDMETHODCALLTYPE SetPriority(DWORD p) override { DWORD old = priority_; priority_ = p; return old; }
-  DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
-  void STDMETHODCALLTYPE PreLoad() override {}
-  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
   DWORD STDMETHODCALLTYPE SetLOD(DWORD lod) override { DWORD old = lod_; lod_ = lod; return old; }
   DWORD STDMETHODCALLTYPE GetLOD() override { return lod_; }
   DWORD STDMETHODCALLTYPE GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
@@ -220,8 +221,7 @@ class Texture final : public IDirect3DTexture8, public Counted {
   GLuint texture_ = 0;
   UINT bytes_ = 0;
   std::vector<Level> levels_;
-  PrivateData data_;
-  DWORD priority_ = 0, lod_ = 0;
+  DWORD lod_ = 0;
 };
 
 // Every base texture of the stand-in is a Texture (no cube or volume textures).
