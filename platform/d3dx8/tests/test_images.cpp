@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <jpeglib.h>
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace testimages {
 namespace {
@@ -133,28 +136,19 @@ Bytes MakeBmp(uint32_t width, uint32_t height, int bits, bool topDown, const std
 }
 
 Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(&pixels[info.next_scanline * width]));
-    jpeg_write_scanlines(&info, &row, 1);
+  // stb writes RGB bytes; the pixels are ARGB DWORDs.
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    rgb[3 * i + 0] = uint8_t(pixels[i] >> 16);
+    rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
+    rgb[3 * i + 2] = uint8_t(pixels[i]);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  free(buffer);
+  Bytes out;
+  auto append = [](void* context, void* data, int size) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
+  };
+  stbi_write_jpg_to_func(append, &out, int(width), int(height), 3, rgb.data(), quality);
   return out;
 }
 
