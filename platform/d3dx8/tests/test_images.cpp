@@ -4,11 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 namespace testimages {
 namespace {
 
@@ -132,23 +127,6 @@ Bytes MakeBmp(uint32_t width, uint32_t height, int bits, bool topDown, const std
     }
     out.resize(start + stride, 0);
   }
-  return out;
-}
-
-Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality) {
-  // stb writes RGB bytes; the pixels are ARGB DWORDs.
-  std::vector<uint8_t> rgb(size_t(width) * height * 3);
-  for (size_t i = 0; i < size_t(width) * height; ++i) {
-    rgb[3 * i + 0] = uint8_t(pixels[i] >> 16);
-    rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
-    rgb[3 * i + 2] = uint8_t(pixels[i]);
-  }
-  Bytes out;
-  auto append = [](void* context, void* data, int size) {
-    auto* bytes = static_cast<const uint8_t*>(data);
-    static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + size);
-  };
-  stbi_write_jpg_to_func(append, &out, int(width), int(height), 3, rgb.data(), quality);
   return out;
 }
 
