@@ -1,4 +1,5 @@
 // The JPEG writer of the test images, over libjpeg-turbo (Linux only).
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <jpeglib.h>
