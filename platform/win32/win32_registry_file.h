@@ -44,7 +44,8 @@ struct ParseResult {
 ParseResult ParseDocument(std::string_view text);
 std::string FormatDocument(const Document& document);
 
-// ${BRENNMOOR_REGISTRY_FILE}, else ${XDG_CONFIG_HOME:-$HOME/.config}/brennmoor/registry.reg.
+// ${BRENNMOOR_REGISTRY_FILE}, else ${XDG_CONFIG_HOME:-$HOME/.config}/brennmoor/registry.reg, with
+// the user database's home folder when HOME is unset; "" when no home folder is known.
 std::string RegistryFilePath();
 
 // Reads the current file; a missing file is an empty document. A damaged file is reported on
@@ -61,7 +62,8 @@ struct Change {
 
 // Locks the file against other writers, re-reads it, applies the changes and replaces it
 // atomically (temporary file, fsync, rename). A damaged file is first kept beside the new one.
-// Returns ERROR_SUCCESS or a Win32 error code.
+// Returns ERROR_SUCCESS or a Win32 error code; a failure is reported on standard error, once until
+// a commit succeeds again.
 LONG CommitChanges(const std::string& path, const std::vector<Change>& changes);
 
 }  // namespace win32::registry
