@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kNear = 4.0f;             // world units: nearer than this reads as a wall
+constexpr float kNear = 6.0f;             // world units: nearer than this reads as a wall
 constexpr float kMostOfTheView = 1.0f / 3;
 constexpr float kMoment = 10.0f;          // time units (1 s): longer than a glance
 constexpr float kStep = 1.0f;             // time units between looks

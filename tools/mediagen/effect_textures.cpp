@@ -24,23 +24,23 @@ void GrassBlades(Image& im) {
                             {{0.16f, 0.32f, 0.10f, 1}, {0.38f, 0.56f, 0.18f, 1}}};
   for (int k = 0; k < 4; ++k) {
     const float centre = clumps[k][0], half = clumps[k][1];
-    const float height = rng.Range(0.6f, 0.95f);
+    const float height = rng.Range(0.35f, 0.9f);
     const Rgba* tone = tones[rng.Below(3)];
-    const int blades = 22 + rng.Below(14);
+    const int blades = 36 + rng.Below(16);
     for (int i = 0; i < blades; ++i) {
       const float off = rng.Range(-1, 1);
       const float x = (centre + off * half) * w;
       const float len = height * (1.0f - 0.55f * off * off) * rng.Range(0.6f, 1.0f) * h;
-      const float bend = (off * 0.5f + rng.Range(-0.25f, 0.25f)) * len;
+      const float bend = (off * 0.8f + rng.Range(-0.4f, 0.4f)) * len;
       const Rgba c = Mix(tone[0], tone[1], rng.Unit());
       float px = x, py = h;
       const int steps = 8;
-      const float root = rng.Range(2.5f, 4.5f);
+      const float root = rng.Range(4.0f, 7.0f);
       for (int s2 = 1; s2 <= steps; ++s2) {
         const float t = static_cast<float>(s2) / steps;
         const float nx = x + bend * t * t, ny = h - len * t;
         const float wid = (1.0f - t) * root + 0.7f;
-        Stroke(im, px, py, nx, ny, wid + 0.8f, wid, Shade(c, 0.7f + 0.4f * t));
+        Stroke(im, px, py, nx, ny, wid + 0.8f, wid, Shade(c, 0.55f + 0.55f * t));  // dark in the clump
         px = nx;
         py = ny;
       }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "paint.h"
 #include "random.h"
@@ -47,8 +48,8 @@ Rgba Stones(float u, float v, int period, uint32_t seed, Rgba mortar, Rgba stone
   const float edge = f1 + 0.09f * Noise2(u * p * 3, v * p * 3, period * 3, seed + 11);
   const float inside = Smoothstep(radius, radius - 0.1f, edge) * Smoothstep(0.0f, 0.1f, f2 - f1);
   const float tone = static_cast<float>(id % 1000) / 1000.0f;
-  Rgba st = Mix(mortar, Shade(stone, 1.0f - spread * 0.5f + spread * tone), 0.75f);
-  st = Shade(st, 0.82f + 0.25f * Clamp01(1.0f - edge / radius) + 0.06f * grain);
+  Rgba st = Mix(mortar, Shade(stone, 1.0f - spread * 0.5f + spread * tone), 0.6f);
+  st = Shade(st, 0.8f + 0.18f * Clamp01(1.0f - edge / radius) + 0.06f * grain);
   return Mix(ground, st, inside);
 }
 
@@ -64,29 +65,40 @@ Rgba Rock(float u, float v, uint32_t seed, Rgba base) {
 // (each with a lit upper lip and a shadowed foot), broken into blocks by joints, with fine
 // grain. Stretched, the blocks read as ledges and the grain as rock, not as streaks.
 Rgba CliffRock(float u, float v) {
-  const int bands = 18;
-  const float warp = 0.35f * Fbm2(u * 4, v * 4, 4, 3, 0.5f, 61);
-  const float bv = v * bands + warp;
-  const int band = static_cast<int>(std::floor(bv));
-  const uint32_t bh = Hash(((band % bands) + bands) % bands, 0, 64);
-  const float inBand = bv - static_cast<float>(band);  // 0 at the band's foot, 1 at its lip
-  const int blocks = 5 + static_cast<int>(bh % 5);
+  constexpr int kBands = 16;
+  // Strata of random thickness: the edges of the bands over one repeat of v.
+  static const std::vector<float> edges = [] {
+    std::vector<float> e(kBands + 1, 0.0f);
+    Rng rng(64);
+    for (int i = 1; i <= kBands; ++i) e[static_cast<size_t>(i)] = e[static_cast<size_t>(i) - 1] + rng.Range(0.4f, 1.6f);
+    for (float& x : e) x /= e.back();
+    return e;
+  }();
+  const float vw = v + 0.03f * Fbm2(u * 5, v * 5, 5, 3, 0.5f, 61);
+  const float vv = vw - std::floor(vw);
+  int band = 0;
+  while (band + 1 < kBands && edges[static_cast<size_t>(band) + 1] <= vv) ++band;
+  const float lo = edges[static_cast<size_t>(band)], hi = edges[static_cast<size_t>(band) + 1];
+  const float inBand = (vv - lo) / (hi - lo);  // 0 at the band's foot, 1 at its lip
+  const uint32_t bh = Hash(band, 0, 64);
+  const int blocks = 2 + static_cast<int>(bh % 4);
   const float bu = u * static_cast<float>(blocks) + static_cast<float>(bh >> 8 & 255) / 255.0f +
-                   0.15f * Fbm2(u * 8, v * 8, 8, 2, 0.5f, 65);
+                   0.3f * Fbm2(u * 6, v * 12, 6, 12, 3, 0.5f, 65);
   const int block = static_cast<int>(std::floor(bu));
-  const uint32_t kh = Hash(((block % blocks) + blocks) % blocks, ((band % bands) + bands) % bands, 66);
+  const uint32_t kh = Hash(((block % blocks) + blocks) % blocks, band, 66);
   const float inBlock = bu - static_cast<float>(block);
-  const float tone = 0.8f + 0.35f * static_cast<float>(kh % 1000) / 1000.0f;
-  const Rgba bases[3] = {{0.50f, 0.47f, 0.43f, 1}, {0.56f, 0.52f, 0.45f, 1}, {0.44f, 0.42f, 0.40f, 1}};
-  Rgba c = Shade(bases[(kh >> 10) % 3], tone);
-  const float grain = Fbm2(u * 48, v * 96, 48, 96, 3, 0.5f, 67);
-  c = Shade(c, 0.88f + 0.2f * grain);
-  c = Shade(c, 0.72f + 0.38f * Smoothstep(0.0f, 0.8f, inBand));  // shadowed foot, lit lip
-  const float lip = Smoothstep(0.86f, 0.97f, inBand) * Smoothstep(1.0f, 0.97f, inBand);
-  c = Mix(c, Rgba{0.70f, 0.67f, 0.60f, 1}, lip * 0.5f);
-  const float joint = Smoothstep(0.05f, 0.0f, std::min(inBlock, 1.0f - inBlock));
-  const float seam = Smoothstep(0.06f, 0.0f, inBand);
-  c = Shade(c, 1.0f - 0.45f * std::max(joint, seam));
+  const float tone = 0.86f + 0.22f * static_cast<float>(kh % 1000) / 1000.0f;
+  const Rgba bases[3] = {{0.50f, 0.47f, 0.43f, 1}, {0.55f, 0.51f, 0.45f, 1}, {0.45f, 0.43f, 0.41f, 1}};
+  Rgba c = Shade(bases[(kh >> 10) % 3], tone * (0.9f + 0.2f * Fbm2(u * 3, v * 3, 3, 3, 0.5f, 69)));
+  const float grain = Fbm2(u * 32, v * 64, 32, 64, 4, 0.55f, 67);
+  c = Shade(c, 0.84f + 0.3f * grain);
+  c = Shade(c, 0.8f + 0.26f * Smoothstep(0.0f, 0.85f, inBand));  // shadowed foot, lit lip
+  const float lip = Smoothstep(0.88f, 0.97f, inBand) * Smoothstep(1.0f, 0.97f, inBand);
+  c = Mix(c, Rgba{0.68f, 0.65f, 0.58f, 1}, lip * 0.35f);
+  const float jointWidth = 0.03f + 0.04f * static_cast<float>(kh >> 20 & 255) / 255.0f;
+  const float joint = Smoothstep(jointWidth, 0.0f, std::min(inBlock, 1.0f - inBlock)) * (kh % 3 == 0);
+  const float seam = Smoothstep(0.08f, 0.0f, inBand) * (0.6f + 0.4f * static_cast<float>(bh >> 16 & 255) / 255.0f);
+  c = Shade(c, 1.0f - 0.32f * std::max(joint, seam));
   const float stain = Smoothstep(0.25f, 0.6f, Fbm2(u * 6, v * 3, 6, 3, 3, 0.5f, 63));
   c = Mix(c, Rgba{0.30f, 0.29f, 0.26f, 1}, stain * 0.35f);
   const float lichen = Smoothstep(0.55f, 0.75f, Fbm2(u * 10, v * 20, 10, 20, 3, 0.5f, 68));
