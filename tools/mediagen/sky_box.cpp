@@ -4,6 +4,7 @@
 #include "sky_box.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "paint.h"
 #include "random.h"
@@ -85,8 +86,11 @@ Rgba SkyColour(V3 d) {
   // The land around the valley: ranges of forested hills one behind the other, each hazier
   // and bluer with distance, with a ragged tree line on the nearer crests. From a high camera
   // the lower part of the picture is ridge after ridge rather than one flat plane.
+  // Only the nearest range whose crest rises above this direction is seen.
   Rgba c = sky;
-  for (const HillRange& range : kRanges) {
+  for (int k = static_cast<int>(std::size(kRanges)) - 1; k >= 0; --k) {
+    const HillRange& range = kRanges[k];
+    if (elev >= range.base + range.swing + range.treeLine) continue;  // above any crest of it
     const float crest = RangeCrest(range, az);
     if (elev >= crest) continue;
     const float below = crest - elev;
@@ -100,6 +104,7 @@ Rgba SkyColour(V3 d) {
     land = Shade(land, 1.05f - 0.25f * Smoothstep(0.0f, 0.12f, below));
     const Rgba haze = Mix(Rgba{0.58f, 0.67f, 0.73f, 1}, sky, 0.3f);
     c = Mix(land, haze, range.haze);
+    break;
   }
   c.a = 1;
   return c;
