@@ -212,7 +212,8 @@ void Fish(Image& im) {
         const float around = v * 4.0f;  // 0..2
         const float backness = std::max(0.0f, 1.0f - std::fabs(around - 0.5f) * 2.0f);
         const float belly = std::max(0.0f, 1.0f - std::fabs(around - 1.5f) * 2.0f);
-        c = Mix(Rgba{0.90f, 0.66f, 0.26f, 1}, Rgba{0.38f, 0.30f, 0.12f, 1}, backness);  // a golden trout
+        // A golden trout: the back too stays bright, since the camera mostly sees it from above.
+        c = Mix(Rgba{0.92f, 0.66f, 0.26f, 1}, Rgba{0.88f, 0.46f, 0.12f, 1}, backness);
         c = Mix(c, Rgba{0.98f, 0.94f, 0.80f, 1}, belly);
         const float stripe = Smoothstep(0.12f, 0.0f, std::fabs(std::fabs(around - 1.0f) - 0.75f));
         c = Mix(c, Rgba{0.95f, 0.30f, 0.18f, 1}, stripe * 0.75f * (1.0f - belly));
