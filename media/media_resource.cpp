@@ -1,5 +1,5 @@
 // Maps a "MediaData" resource of the program's own module into a MemoryArchive.
-#include "memory_archive.h"
+#include "media_resource.h"
 
 #include <windows.h>
 

@@ -181,6 +181,9 @@ void InitConfigControls(HWND dialog) {
 
   Enable(dialog, kModeList, s.UseDesktopSettings == 0);
 
+  // With no address configured there is nowhere to visit, so the button says so by being grey.
+  Enable(dialog, kVisitButton, GetUIText("web_site_address")[0] != '\0');
+
   SendDlgItemMessageA(dialog, kVolumeSlider, TBM_SETRANGE, TRUE, MAKELPARAM(1, 100));
   SendDlgItemMessageA(dialog, kVolumeSlider, TBM_SETPOS, TRUE, s.MusicVolume);
   SendDlgItemMessageA(dialog, kVolumeSlider, TBM_SETPAGESIZE, 0, 10);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "archive_reader.h"
+#include "media_resource.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media/archive_reader.h"
-#include "media/memory_archive.h"
+#include "media/media_resource.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
 #include "media/vertex_shader_loader.h"

@@ -303,6 +303,18 @@ TEST_F(ConfigDialogTest, MissingSoundEffectsHideTheirBox) {
   EXPECT_EQ(app_.settings.SFX, 0);
 }
 
+// The shipped texts name no address; a build that configures one gets a working button.
+TEST_F(ConfigDialogTest, VisitButtonIsEnabledOnlyWithAnAddress) {
+  Open();
+  EXPECT_FALSE(Enabled(kVisitButton));
+  win32::DestroyDialogForTest(dialog_);
+
+  const std::string texts = "#Web_Site_Address#\nhttps://example.org/\n";
+  LoadTextTableFrom(reinterpret_cast<const BYTE*>(texts.data()), static_cast<DWORD>(texts.size()));
+  Open();
+  EXPECT_TRUE(Enabled(kVisitButton));
+}
+
 TEST_F(ConfigDialogTest, LogHoldsTheDialogsStepsWhenSwitchedOn) {
   unlink("Config_Log.txt");
   app_.logFile.enabled = 1;
