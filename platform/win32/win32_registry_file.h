@@ -34,6 +34,9 @@ struct Document {
 
 const Value* FindValue(const Key& key, std::string_view name);
 
+// True when keyPath is path itself or a key below it (every key is below the root, "").
+bool KeyIsAtOrBelow(std::string_view keyPath, std::string_view path);
+
 struct ParseResult {
   Document document;
   bool damaged = false;  // the text holds something after its valid part
