@@ -1,38 +1,26 @@
-// OpenAL Soft behind the audio library's entry points. Positions arrive in left-handed
-// coordinates (x right, y up, z forward) and are handed to OpenAL with z negated; the
-// listener stays at OpenAL's default place, which then faces +z as the program expects.
-// Distance attenuation follows DirectSound3D: full volume inside the minimum distance, then
-// minimum / (minimum + rolloff × (d − minimum)), which is OpenAL's inverse-distance-clamped model.
+// The meaning of the audio library's entry points, the same on every target: handles and
+// error codes, a sample's playback slots and their takeover, the program's own output volume,
+// the 3-D settings a caller may leave unchanged, and the streams' feeding thread.
 #include "audio_engine.h"
 
 #include <bass.h>
 
-#include <cfloat>
+#include <algorithm>
 #include <chrono>
-
-#include "wave_data.h"
 
 namespace audio {
 namespace {
 
-ALenum PcmFormat(int channels, int bits) {
-  if (channels == 1) return bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-  return bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
-}
+constexpr uint32_t kOverrideFlags = BASS_SAMPLE_OVER_VOL | BASS_SAMPLE_OVER_POS | BASS_SAMPLE_OVER_DIST;
 
-void PlaceSource(ALuint source, bool positional) {
-  alSourcei(source, AL_SOURCE_RELATIVE, positional ? AL_FALSE : AL_TRUE);
-  alSource3f(source, AL_POSITION, 0, 0, 0);
-  alSource3f(source, AL_VELOCITY, 0, 0, 0);
-  if (!positional) alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+float SquaredDistance(const float position[3]) {
+  return position[0] * position[0] + position[1] * position[1] + position[2] * position[2];
 }
 
 }  // namespace
 
-AudioEngine& AudioEngine::Instance() {
-  static AudioEngine engine;
-  return engine;
-}
+AudioEngine::AudioEngine(DeviceOpener openDevice, DecoderOpener openDecoder)
+    : openDevice_(openDevice), openDecoder_(openDecoder) {}
 
 AudioEngine::~AudioEngine() {
   if (!feeder_.joinable()) return;
@@ -53,51 +41,30 @@ bool AudioEngine::Succeed() {
   return true;
 }
 
-bool AudioEngine::Ready() { return context_ != nullptr || Fail(BASS_ERROR_INIT); }
+bool AudioEngine::Ready() { return device_ != nullptr || Fail(BASS_ERROR_INIT); }
 
 int AudioEngine::ErrorCode() {
   std::lock_guard lock(mutex_);
   return error_;
 }
 
-bool AudioEngine::Init(int device, uint32_t frequency, uint32_t flags) {
+bool AudioEngine::Init(int device, uint32_t frequency, uint32_t flags, void* window) {
   std::lock_guard lock(mutex_);
-  if (context_ != nullptr) return Fail(BASS_ERROR_ALREADY);
-  // Device 1 is the first real output, -1 the default one; both mean OpenAL's default device.
+  if (device_ != nullptr) return Fail(BASS_ERROR_ALREADY);
+  // Device 1 is the first real output, -1 the default one; both mean the system's default.
   if (device != 1 && device != -1) return Fail(BASS_ERROR_DEVICE);
-  device_ = alcOpenDevice(nullptr);
+  device_ = openDevice_(frequency ? frequency : 44100, window);
   if (device_ == nullptr) return Fail(BASS_ERROR_DRIVER);
-  ALCint attributes[] = {ALC_FREQUENCY, ALCint(frequency ? frequency : 44100), 0};
-  context_ = alcCreateContext(device_, attributes);
-  if (context_ == nullptr || !alcMakeContextCurrent(context_)) {
-    if (context_ != nullptr) alcDestroyContext(context_);
-    context_ = nullptr;
-    alcCloseDevice(device_);
-    device_ = nullptr;
-    return Fail(BASS_ERROR_DRIVER);
-  }
-  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-  alListenerf(AL_GAIN, volume_ / 100.0f);
-  decodeBuffer_.resize(kStreamBufferFrames * 2);
+  device_->SetMasterGain(volume_ / 100.0f);
   running_ = true;
   feeder_ = std::thread([this] { FeedLoop(); });
   return Succeed();
 }
 
 void AudioEngine::ReleaseEverything() {
-  for (auto& [handle, stream] : streams_) {
-    alSourceStop(stream.source);
-    alSourcei(stream.source, AL_BUFFER, 0);
-    alDeleteSources(1, &stream.source);
-    alDeleteBuffers(kStreamBuffers, stream.buffers);
-  }
+  // Playbacks go before the samples they play, and everything before the device.
   streams_.clear();
-  for (auto& [handle, channel] : channels_) {
-    alSourceStop(channel.source);
-    alDeleteSources(1, &channel.source);
-  }
   channels_.clear();
-  for (auto& [handle, sample] : samples_) alDeleteBuffers(1, &sample.buffer);
   samples_.clear();
 }
 
@@ -109,29 +76,27 @@ bool AudioEngine::Free() {
   feeder_.join();
   lock.lock();
   ReleaseEverything();
-  alcMakeContextCurrent(nullptr);
-  alcDestroyContext(context_);
-  alcCloseDevice(device_);
-  context_ = nullptr;
-  device_ = nullptr;
+  device_.reset();
   return Succeed();
 }
 
 bool AudioEngine::Start() {
   std::lock_guard lock(mutex_);
-  if (!Ready()) return false;
-  alcProcessContext(context_);
-  return Succeed();
+  return Ready() && Succeed();
 }
 
 bool AudioEngine::Stop() {
   std::lock_guard lock(mutex_);
   if (!Ready()) return false;
-  for (auto& [handle, channel] : channels_) alSourceStop(channel.source);
-  for (auto& [handle, stream] : streams_) StopStream(stream);
+  for (auto& [handle, channel] : channels_) channel.voice->Stop();
+  for (auto& [handle, stream] : streams_) {
+    stream.playing = false;
+    stream.output->Stop();
+  }
   return Succeed();
 }
 
+// The volume is the program's own, not the system's: it scales what this library plays.
 uint32_t AudioEngine::GetVolume() {
   std::lock_guard lock(mutex_);
   if (!Ready()) return uint32_t(-1);
@@ -144,24 +109,20 @@ bool AudioEngine::SetVolume(uint32_t volume) {
   if (!Ready()) return false;
   if (volume > 100) return Fail(BASS_ERROR_ILLPARAM);
   volume_ = volume;
-  alListenerf(AL_GAIN, volume / 100.0f);
+  device_->SetMasterGain(volume / 100.0f);
   return Succeed();
 }
 
 bool AudioEngine::Set3DFactors(float distance, float rolloff, float doppler) {
   std::lock_guard lock(mutex_);
   if (!Ready()) return false;
-  // Negative values keep the current factor. The distance factor only scales velocities for
-  // the Doppler shift, which OpenAL derives from its speed of sound.
-  if (distance > 0) alSpeedOfSound(343.3f / distance);
-  if (doppler >= 0) alDopplerFactor(doppler);
-  if (rolloff >= 0) {
-    rolloff_ = rolloff;
-    for (auto& [handle, channel] : channels_) {
-      if (samples_[channel.sample].flags & BASS_SAMPLE_3D) alSourcef(channel.source, AL_ROLLOFF_FACTOR, rolloff);
-    }
-  }
+  device_->Set3DFactors(distance, rolloff, doppler);
   return Succeed();
+}
+
+void AudioEngine::Apply3D() {
+  std::lock_guard lock(mutex_);
+  if (Ready()) device_->Commit3D();
 }
 
 Handle AudioEngine::SampleLoad(const void* bytes, uint32_t length, uint32_t maxPlaybacks, uint32_t flags) {
@@ -169,22 +130,32 @@ Handle AudioEngine::SampleLoad(const void* bytes, uint32_t length, uint32_t maxP
   if (!Ready()) return 0;
   WaveData wave;
   if (!ParseWave(static_cast<const uint8_t*>(bytes), length, &wave)) return Fail(BASS_ERROR_FILEFORM);
-  if ((flags & BASS_SAMPLE_3D) && wave.channels != 1) return Fail(BASS_ERROR_NO3D);
+  bool positional = flags & BASS_SAMPLE_3D;
+  if (positional && wave.channels != 1) return Fail(BASS_ERROR_NO3D);
   Sample sample;
+  sample.data = device_->LoadSample(wave, positional);
+  if (sample.data == nullptr) return Fail(BASS_ERROR_MEM);
   sample.flags = flags;
   sample.maxPlaybacks = maxPlaybacks ? maxPlaybacks : 1;
   sample.loop = flags & BASS_SAMPLE_LOOP;
-  alGenBuffers(1, &sample.buffer);
-  alBufferData(sample.buffer, PcmFormat(wave.channels, wave.bitsPerSample), wave.samples, ALsizei(wave.sampleBytes),
-               wave.sampleRate);
-  if (alGetError() != AL_NO_ERROR) {
-    alDeleteBuffers(1, &sample.buffer);
-    return Fail(BASS_ERROR_MEM);
-  }
   Handle handle = NewHandle();
   samples_[handle] = std::move(sample);
   Succeed();
   return handle;
+}
+
+// Every playback of the sample is busy: the override mode says which one gives way. By
+// distance, the one furthest from the listener (which stays at the origin); otherwise the
+// oldest.
+Handle AudioEngine::TakeOver(Sample& sample) {
+  Handle chosen = sample.channels.front();
+  if ((sample.flags & kOverrideFlags) == BASS_SAMPLE_OVER_DIST) {
+    for (Handle handle : sample.channels) {
+      if (SquaredDistance(channels_[handle].position) > SquaredDistance(channels_[chosen].position)) chosen = handle;
+    }
+  }
+  channels_[chosen].voice->Stop();
+  return chosen;
 }
 
 Handle AudioEngine::SampleGetChannel(Handle sampleHandle, bool onlyNew) {
@@ -193,32 +164,26 @@ Handle AudioEngine::SampleGetChannel(Handle sampleHandle, bool onlyNew) {
   auto found = samples_.find(sampleHandle);
   if (found == samples_.end()) return Fail(BASS_ERROR_HANDLE);
   Sample& sample = found->second;
-  for (Handle handle : sample.channels) {
-    ALint state = 0;
-    alGetSourcei(channels_[handle].source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING && !onlyNew) {
-      Succeed();
-      return handle;
+  if (!onlyNew) {
+    for (Handle handle : sample.channels) {
+      if (!channels_[handle].voice->IsPlaying()) {
+        Succeed();
+        return handle;
+      }
     }
   }
   if (sample.channels.size() >= sample.maxPlaybacks) {
-    // Every playback is busy: with an override mode the oldest one is taken over.
-    if (onlyNew || (sample.flags & BASS_SAMPLE_OVER_DIST) == 0 || sample.channels.empty()) return Fail(BASS_ERROR_NOCHAN);
-    Handle handle = sample.channels.front();
-    alSourceStop(channels_[handle].source);
+    if (onlyNew || (sample.flags & kOverrideFlags) == 0) return Fail(BASS_ERROR_NOCHAN);
     Succeed();
-    return handle;
+    return TakeOver(sample);
   }
   Channel channel;
   channel.sample = sampleHandle;
-  alGenSources(1, &channel.source);
-  alSourcei(channel.source, AL_BUFFER, ALint(sample.buffer));
-  alSourcei(channel.source, AL_LOOPING, sample.loop ? AL_TRUE : AL_FALSE);
-  bool positional = sample.flags & BASS_SAMPLE_3D;
-  PlaceSource(channel.source, positional);
-  if (positional) alSourcef(channel.source, AL_ROLLOFF_FACTOR, rolloff_);
+  channel.voice = device_->CreateVoice(*sample.data);
+  if (channel.voice == nullptr) return Fail(BASS_ERROR_NOCHAN);
+  channel.voice->SetLooping(sample.loop);
   Handle handle = NewHandle();
-  channels_[handle] = channel;
+  channels_[handle] = std::move(channel);
   sample.channels.push_back(handle);
   Succeed();
   return handle;
@@ -229,7 +194,7 @@ bool AudioEngine::SampleStop(Handle sampleHandle) {
   if (!Ready()) return false;
   auto found = samples_.find(sampleHandle);
   if (found == samples_.end()) return Fail(BASS_ERROR_HANDLE);
-  for (Handle handle : found->second.channels) alSourceStop(channels_[handle].source);
+  for (Handle handle : found->second.channels) channels_[handle].voice->Stop();
   return Succeed();
 }
 
@@ -238,12 +203,7 @@ bool AudioEngine::SampleFree(Handle sampleHandle) {
   if (!Ready()) return false;
   auto found = samples_.find(sampleHandle);
   if (found == samples_.end()) return Fail(BASS_ERROR_HANDLE);
-  for (Handle handle : found->second.channels) {
-    alSourceStop(channels_[handle].source);
-    alDeleteSources(1, &channels_[handle].source);
-    channels_.erase(handle);
-  }
-  alDeleteBuffers(1, &found->second.buffer);
+  for (Handle handle : found->second.channels) channels_.erase(handle);
   samples_.erase(found);
   return Succeed();
 }
@@ -252,13 +212,11 @@ Handle AudioEngine::StreamCreate(const void* bytes, uint32_t length, uint32_t fl
   std::lock_guard lock(mutex_);
   if (!Ready()) return 0;
   Stream stream;
-  stream.decoder = std::make_unique<VorbisStream>();
-  if (!stream.decoder->Open(static_cast<const uint8_t*>(bytes), length)) return Fail(BASS_ERROR_FILEFORM);
-  stream.format = PcmFormat(stream.decoder->Channels(), 16);
+  stream.decoder = openDecoder_(static_cast<const uint8_t*>(bytes), length);
+  if (stream.decoder == nullptr) return Fail(BASS_ERROR_FILEFORM);
+  stream.output = device_->CreateStream(stream.decoder->Channels(), stream.decoder->SampleRate());
+  if (stream.output == nullptr) return Fail(BASS_ERROR_MEM);
   stream.loop = flags & BASS_SAMPLE_LOOP;
-  alGenSources(1, &stream.source);
-  alGenBuffers(kStreamBuffers, stream.buffers);
-  PlaceSource(stream.source, false);
   Handle handle = NewHandle();
   streams_[handle] = std::move(stream);
   Succeed();
@@ -268,56 +226,36 @@ Handle AudioEngine::StreamCreate(const void* bytes, uint32_t length, uint32_t fl
 bool AudioEngine::StreamFree(Handle streamHandle) {
   std::lock_guard lock(mutex_);
   if (!Ready()) return false;
-  auto found = streams_.find(streamHandle);
-  if (found == streams_.end()) return Fail(BASS_ERROR_HANDLE);
-  StopStream(found->second);
-  alDeleteSources(1, &found->second.source);
-  alDeleteBuffers(kStreamBuffers, found->second.buffers);
-  streams_.erase(found);
+  if (streams_.erase(streamHandle) == 0) return Fail(BASS_ERROR_HANDLE);
   return Succeed();
 }
 
-void AudioEngine::StopStream(Stream& stream) {
-  stream.playing = false;
-  alSourceStop(stream.source);
-  alSourcei(stream.source, AL_BUFFER, 0);  // unqueues every buffer
-}
-
-bool AudioEngine::FillAndQueue(Stream& stream, ALuint buffer) {
-  size_t frames = stream.decoder->Read(decodeBuffer_.data(), kStreamBufferFrames, stream.loop);
-  if (frames == 0) return false;
-  alBufferData(buffer, stream.format, decodeBuffer_.data(),
-               ALsizei(frames * stream.decoder->Channels() * sizeof(int16_t)), stream.decoder->SampleRate());
-  alSourceQueueBuffers(stream.source, 1, &buffer);
-  return true;
-}
-
-void AudioEngine::PrimeStream(Stream& stream) {
-  StopStream(stream);
-  stream.decoder->Rewind();
-  stream.drained = false;
-  for (ALuint buffer : stream.buffers) {
-    if (!FillAndQueue(stream, buffer)) {
-      stream.drained = true;
-      break;
-    }
-  }
-  stream.playing = true;
-  alSourcePlay(stream.source);
+// The stream's decoder as the output reads it: looping as the stream is set to, and silent
+// once a stream that does not loop has run out.
+PcmSource AudioEngine::SourceOf(Stream& stream) {
+  return [&stream](int16_t* out, size_t maxFrames) -> size_t {
+    if (stream.drained) return 0;
+    size_t frames = stream.decoder->Read(out, maxFrames, stream.loop);
+    stream.drained = frames == 0;
+    return frames;
+  };
 }
 
 bool AudioEngine::ChannelPlay(Handle handle, bool restart) {
   std::lock_guard lock(mutex_);
   if (!Ready()) return false;
-  if (auto stream = streams_.find(handle); stream != streams_.end()) {
-    if (restart || !stream->second.playing) PrimeStream(stream->second);
+  if (auto found = streams_.find(handle); found != streams_.end()) {
+    Stream& stream = found->second;
+    if (restart || !stream.playing) {
+      stream.decoder->Rewind();
+      stream.drained = false;
+      stream.output->Start(SourceOf(stream));
+      stream.playing = true;
+    }
     return Succeed();
   }
   if (auto channel = channels_.find(handle); channel != channels_.end()) {
-    ALint state = 0;
-    alGetSourcei(channel->second.source, AL_SOURCE_STATE, &state);
-    if (restart) alSourceStop(channel->second.source);
-    if (restart || state != AL_PLAYING) alSourcePlay(channel->second.source);
+    channel->second.voice->Play(restart);
     return Succeed();
   }
   return Fail(BASS_ERROR_HANDLE);
@@ -330,9 +268,7 @@ uint32_t AudioEngine::ChannelIsActive(Handle handle) {
     return stream->second.playing ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED;
   }
   if (auto channel = channels_.find(handle); channel != channels_.end()) {
-    ALint state = 0;
-    alGetSourcei(channel->second.source, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING ? BASS_ACTIVE_PLAYING : state == AL_PAUSED ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_STOPPED;
+    return channel->second.voice->IsPlaying() ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED;
   }
   return BASS_ACTIVE_STOPPED;
 }
@@ -348,11 +284,11 @@ bool AudioEngine::ChannelSetFlags(Handle handle, uint32_t flags) {
   // A sample handle sets the default of the sample and of every playback it already has.
   if (auto sample = samples_.find(handle); sample != samples_.end()) {
     sample->second.loop = loop;
-    for (Handle channel : sample->second.channels) alSourcei(channels_[channel].source, AL_LOOPING, loop);
+    for (Handle channel : sample->second.channels) channels_[channel].voice->SetLooping(loop);
     return Succeed();
   }
   if (auto channel = channels_.find(handle); channel != channels_.end()) {
-    alSourcei(channel->second.source, AL_LOOPING, loop);
+    channel->second.voice->SetLooping(loop);
     return Succeed();
   }
   return Fail(BASS_ERROR_HANDLE);
@@ -366,19 +302,17 @@ bool AudioEngine::ChannelSet3DAttributes(Handle handle, int mode, float minDista
   if (found == channels_.end() || !(samples_[found->second.sample].flags & BASS_SAMPLE_3D)) {
     return Fail(BASS_ERROR_HANDLE);
   }
-  ALuint source = found->second.source;
-  // Negative values (and -1 angles) leave the current setting, as the library documents.
-  if (mode >= 0) {
-    alSourcei(source, AL_SOURCE_RELATIVE, mode == BASS_3DMODE_NORMAL ? AL_FALSE : AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, mode == BASS_3DMODE_OFF ? 0.0f : rolloff_);
-    if (mode == BASS_3DMODE_OFF) alSource3f(source, AL_POSITION, 0, 0, 0);
-  }
-  if (minDistance > 0) alSourcef(source, AL_REFERENCE_DISTANCE, minDistance);
-  if (maxDistance == 0) alSourcef(source, AL_MAX_DISTANCE, FLT_MAX);  // 0: no maximum
-  else if (maxDistance > 0) alSourcef(source, AL_MAX_DISTANCE, maxDistance);
-  if (insideAngle >= 0) alSourcef(source, AL_CONE_INNER_ANGLE, float(insideAngle > 360 ? 360 : insideAngle));
-  if (outsideAngle >= 0) alSourcef(source, AL_CONE_OUTER_ANGLE, float(outsideAngle > 360 ? 360 : outsideAngle));
-  if (outsideVolume >= 0) alSourcef(source, AL_CONE_OUTER_GAIN, (outsideVolume > 100 ? 100 : outsideVolume) / 100.0f);
+  if (mode > BASS_3DMODE_OFF) return Fail(BASS_ERROR_ILLPARAM);
+  // Negative values (and -1 angles) leave the current setting, as the library documents; a
+  // maximum distance of 0 means none.
+  Spatial& spatial = found->second.spatial;
+  if (mode >= 0) spatial.mode = Spatial::Mode(mode);
+  if (minDistance > 0) spatial.minDistance = minDistance;
+  if (maxDistance >= 0) spatial.maxDistance = maxDistance;
+  if (insideAngle >= 0) spatial.insideAngle = float(insideAngle > 360 ? 360 : insideAngle);
+  if (outsideAngle >= 0) spatial.outsideAngle = float(outsideAngle > 360 ? 360 : outsideAngle);
+  if (outsideVolume >= 0) spatial.outsideGain = (outsideVolume > 100 ? 100 : outsideVolume) / 100.0f;
+  found->second.voice->SetSpatial(spatial);
   return Succeed();
 }
 
@@ -387,29 +321,11 @@ bool AudioEngine::ChannelSet3DPosition(Handle handle, const float* position, con
   if (!Ready()) return false;
   auto found = channels_.find(handle);
   if (found == channels_.end()) return Fail(BASS_ERROR_HANDLE);
-  if (position != nullptr) alSource3f(found->second.source, AL_POSITION, position[0], position[1], -position[2]);
-  if (velocity != nullptr) alSource3f(found->second.source, AL_VELOCITY, velocity[0], velocity[1], -velocity[2]);
+  Channel& channel = found->second;
+  if (position != nullptr) std::copy(position, position + 3, channel.position);
+  if (velocity != nullptr) std::copy(velocity, velocity + 3, channel.velocity);
+  channel.voice->SetPosition(channel.position, channel.velocity);
   return Succeed();
-}
-
-void AudioEngine::FeedStreams() {
-  for (auto& [handle, stream] : streams_) {
-    if (!stream.playing) continue;
-    ALint processed = 0;
-    alGetSourcei(stream.source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0) {
-      ALuint buffer = 0;
-      alSourceUnqueueBuffers(stream.source, 1, &buffer);
-      if (!stream.drained && !FillAndQueue(stream, buffer)) stream.drained = true;
-    }
-    ALint state = 0, queued = 0;
-    alGetSourcei(stream.source, AL_SOURCE_STATE, &state);
-    alGetSourcei(stream.source, AL_BUFFERS_QUEUED, &queued);
-    if (state != AL_PLAYING) {
-      if (queued > 0) alSourcePlay(stream.source);  // starved: resume with what is queued
-      else stream.playing = false;                  // played to its end
-    }
-  }
 }
 
 void AudioEngine::FeedLoop() {
@@ -417,9 +333,11 @@ void AudioEngine::FeedLoop() {
     {
       std::lock_guard lock(mutex_);
       if (!running_) return;
-      FeedStreams();
+      for (auto& [handle, stream] : streams_) {
+        if (stream.playing && !stream.output->Feed(SourceOf(stream))) stream.playing = false;
+      }
     }
-    // Four buffers of 8192 frames hold about 0.7 s at 44.1 kHz: waking every 20 ms keeps them full.
+    // A stream output holds about 0.7 s: waking every 20 ms keeps it full.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

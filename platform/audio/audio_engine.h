@@ -1,11 +1,8 @@
-// The audio library's state: the OpenAL device and context, samples with their playback
-// channels, Ogg Vorbis streams and the thread that keeps the streams fed. The exported entry
-// points are thin wrappers over this class; every operation takes its lock, because the
-// feeding thread shares the streams.
+// The audio library's state over an output device: samples with their playback channels, Ogg
+// Vorbis streams and the thread that keeps the streams fed. The exported entry points are thin
+// wrappers over this class; every operation takes its lock, because the feeding thread shares
+// the streams. Nothing here touches a device directly (see audio_device.h).
 #pragma once
-
-#include <AL/al.h>
-#include <AL/alc.h>
 
 #include <cstdint>
 #include <map>
@@ -14,51 +11,53 @@
 #include <thread>
 #include <vector>
 
-#include "vorbis_stream.h"
+#include "audio_device.h"
+#include "stream_decoder.h"
 
 namespace audio {
 
 using Handle = uint32_t;
 
 struct Sample {
-  ALuint buffer = 0;
+  std::unique_ptr<SampleData> data;
   uint32_t flags = 0;
   uint32_t maxPlaybacks = 1;
   bool loop = false;
-  std::vector<Handle> channels;
+  std::vector<Handle> channels;  // in the order they were made
 };
 
 struct Channel {
   Handle sample = 0;
-  ALuint source = 0;
+  std::unique_ptr<Voice> voice;
+  Spatial spatial;
+  float position[3] = {};  // as last given: the takeover compares distances from the listener
+  float velocity[3] = {};
 };
 
-constexpr int kStreamBuffers = 4;
-constexpr size_t kStreamBufferFrames = 8192;
-
 struct Stream {
-  std::unique_ptr<VorbisStream> decoder;
-  ALuint source = 0;
-  ALuint buffers[kStreamBuffers] = {};
-  ALenum format = 0;
+  std::unique_ptr<StreamDecoder> decoder;
+  std::unique_ptr<StreamOutput> output;
   bool loop = false;
-  bool playing = false;  // what the caller asked for; the feeder restarts a starved source
+  bool playing = false;  // what the caller asked for, until the stream has played to its end
   bool drained = false;  // the decoder has nothing more (not looping)
 };
 
 class AudioEngine {
  public:
+  // The engine of the library being built: its device backend and stream decoder.
   static AudioEngine& Instance();
+  AudioEngine(DeviceOpener openDevice, DecoderOpener openDecoder);
   // A program may end without freeing the library; the feeding thread must not outlive it.
   ~AudioEngine();
 
-  bool Init(int device, uint32_t frequency, uint32_t flags);
+  bool Init(int device, uint32_t frequency, uint32_t flags, void* window);
   bool Free();
   bool Start();
   bool Stop();
   uint32_t GetVolume();
   bool SetVolume(uint32_t volume);
   bool Set3DFactors(float distance, float rolloff, float doppler);
+  void Apply3D();
 
   Handle SampleLoad(const void* bytes, uint32_t length, uint32_t maxPlaybacks, uint32_t flags);
   Handle SampleGetChannel(Handle sample, bool onlyNew);
@@ -80,28 +79,25 @@ class AudioEngine {
  private:
   bool Fail(int code);
   bool Succeed();
-  bool Ready(); // fails with "not initialised" when there is no context
+  bool Ready();  // fails with "not initialised" when there is no device
   Handle NewHandle() { return nextHandle_++; }
-  void StopStream(Stream& stream);
-  bool FillAndQueue(Stream& stream, ALuint buffer);
-  void PrimeStream(Stream& stream);
-  void FeedStreams();
+  Handle TakeOver(Sample& sample);
+  PcmSource SourceOf(Stream& stream);
   void FeedLoop();
   void ReleaseEverything();
 
+  const DeviceOpener openDevice_;
+  const DecoderOpener openDecoder_;
   std::mutex mutex_;
-  ALCdevice* device_ = nullptr;
-  ALCcontext* context_ = nullptr;
+  std::unique_ptr<AudioDevice> device_;
   std::thread feeder_;
   bool running_ = false;
   int error_ = 0;
   uint32_t volume_ = 100;
-  float rolloff_ = 1.0f;
   Handle nextHandle_ = 1;
   std::map<Handle, Sample> samples_;
   std::map<Handle, Channel> channels_;
   std::map<Handle, Stream> streams_;
-  std::vector<int16_t> decodeBuffer_;
 };
 
 }  // namespace audio

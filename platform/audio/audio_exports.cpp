@@ -8,7 +8,7 @@
 using audio::AudioEngine;
 
 BOOL WINAPI BASS_Init(int device, DWORD frequency, DWORD flags, HWND window, const GUID* deviceGuid) {
-  return AudioEngine::Instance().Init(device, frequency, flags);
+  return AudioEngine::Instance().Init(device, frequency, flags, window);
 }
 int WINAPI BASS_ErrorGetCode(void) { return AudioEngine::Instance().ErrorCode(); }
 BOOL WINAPI BASS_Start(void) { return AudioEngine::Instance().Start(); }
@@ -19,8 +19,7 @@ BOOL WINAPI BASS_SetVolume(DWORD volume) { return AudioEngine::Instance().SetVol
 BOOL WINAPI BASS_Set3DFactors(float distanceFactor, float rolloffFactor, float dopplerFactor) {
   return AudioEngine::Instance().Set3DFactors(distanceFactor, rolloffFactor, dopplerFactor);
 }
-// Changes take effect at once, so there is nothing left to commit.
-void WINAPI BASS_Apply3D(void) {}
+void WINAPI BASS_Apply3D(void) { AudioEngine::Instance().Apply3D(); }
 HSAMPLE WINAPI BASS_SampleLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length, DWORD maxPlaybacks,
                                DWORD flags) {
   // Only samples in memory are supported: the program never plays from files.

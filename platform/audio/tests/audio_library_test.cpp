@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sound_files.h"
-#include "vorbis_stream.h"
+#include "stream_decoder.h"
 #include "wave_data.h"
 
 namespace {
@@ -70,28 +70,25 @@ TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
   EXPECT_FALSE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
 }
 
-TEST(VorbisStream, LoopsWithoutAGap) {
+TEST(VorbisFileDecoder, LoopsWithoutAGap) {
   const int frames = 30000;
   std::vector<uint8_t> file = ToneVorbis(frames);
-  audio::VorbisStream stream;
-  ASSERT_TRUE(stream.Open(file.data(), file.size()));
-  EXPECT_EQ(stream.Channels(), 2);
+  std::unique_ptr<audio::StreamDecoder> stream = audio::OpenVorbisFileDecoder(file.data(), file.size());
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Channels(), 2);
 
   std::vector<int16_t> once(size_t(frames) * 2 + 64);
-  EXPECT_EQ(stream.Read(once.data(), frames + 32, false), size_t(frames)) << "exact length, no padding";
+  EXPECT_EQ(stream->Read(once.data(), frames + 32, false), size_t(frames)) << "exact length, no padding";
 
-  ASSERT_TRUE(stream.Rewind());
+  ASSERT_TRUE(stream->Rewind());
   std::vector<int16_t> looped(size_t(frames + 500) * 2);
-  ASSERT_EQ(stream.Read(looped.data(), frames + 500, true), size_t(frames + 500));
+  ASSERT_EQ(stream->Read(looped.data(), frames + 500, true), size_t(frames + 500));
   for (int i = 0; i < 500; ++i) ASSERT_EQ(looped[size_t(frames + i) * 2], once[size_t(i) * 2]) << i;
 }
 
-TEST(VorbisStream, RejectsWhatIsNotVorbis) {
+TEST(VorbisFileDecoder, RejectsWhatIsNotVorbis) {
   std::vector<uint8_t> wave = ToneWave(2, 100);
-  audio::VorbisStream stream;
-  EXPECT_FALSE(stream.Open(wave.data(), wave.size()));
-  int16_t out[16];
-  EXPECT_EQ(stream.Read(out, 8, true), 0u);
+  EXPECT_EQ(audio::OpenVorbisFileDecoder(wave.data(), wave.size()), nullptr);
 }
 
 class AudioLibraryTest : public ::testing::Test {
@@ -137,6 +134,26 @@ TEST_F(AudioLibraryTest, SampleChannelsPlayLoopAndTakeThreeDSettings) {
   EXPECT_TRUE(BASS_SampleFree(sample));
   EXPECT_FALSE(BASS_ChannelPlay(channel, TRUE));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
+TEST_F(AudioLibraryTest, BusyPlaybacksGiveWayFurthestFromTheListenerFirst) {
+  std::vector<uint8_t> wave = ToneWave(1, 22050);
+  HSAMPLE sample = BASS_SampleLoad(TRUE, wave.data(), 0, DWORD(wave.size()), 2,
+                                   BASS_SAMPLE_3D | BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_DIST);
+  ASSERT_NE(sample, 0u);
+  HCHANNEL first = BASS_SampleGetChannel(sample, FALSE), second = BASS_SampleGetChannel(sample, TRUE);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ASSERT_NE(first, second);
+  BASS_3DVECTOR near = {1, 0, 0}, far = {0, 0, 50}, still = {0, 0, 0};
+  for (bool firstIsFar : {false, true}) {
+    EXPECT_TRUE(BASS_ChannelSet3DPosition(first, firstIsFar ? &far : &near, nullptr, &still));
+    EXPECT_TRUE(BASS_ChannelSet3DPosition(second, firstIsFar ? &near : &far, nullptr, &still));
+    EXPECT_TRUE(BASS_ChannelPlay(first, TRUE));
+    EXPECT_TRUE(BASS_ChannelPlay(second, TRUE));
+    EXPECT_EQ(BASS_SampleGetChannel(sample, FALSE), firstIsFar ? first : second);
+  }
+  EXPECT_TRUE(BASS_SampleFree(sample));
 }
 
 TEST_F(AudioLibraryTest, BadDataIsRefusedWithAnError) {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "d3dx8.h"
-#include "stub_device.h"
+#include "tests/support/null_device.h"
 #include "test_images.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ UINT BytesPerPixel(D3DFORMAT format) {
 
 int liveTextures = 0;
 
-struct FakeTexture : public StubTexture {
+struct FakeTexture : public NullTexture {
   struct Level {
     UINT width, height, pitch;
     std::vector<BYTE> bytes;
@@ -92,14 +93,14 @@ struct FakeTexture : public StubTexture {
   }
 };
 
-struct FakeDirect3D : public StubDirect3D {
+struct FakeDirect3D : public NullDirect3D {
   std::set<D3DFORMAT> supported;
   STDMETHOD(CheckDeviceFormat)(UINT, D3DDEVTYPE, D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT format) override {
     return supported.count(format) ? S_OK : D3DERR_NOTAVAILABLE;
   }
 };
 
-struct FakeDevice : public StubDevice {
+struct FakeDevice : public NullDevice {
   D3DCAPS8 caps{};
   FakeDirect3D* d3d = nullptr;  // no format checks without one
   HRESULT failCreate = S_OK;
@@ -433,20 +434,21 @@ TEST(TextureFromFile, FailuresAreReportedAndLeaveNoTexture) {
 
 TEST(TextureFromFile, FilesOnDiskLoadAsTheirBytesDo) {
   const Bytes bmp = testimages::MakeBmp(4, 2, 24, false, kGradient);
-  FILE* file = fopen("texture_from_disk.bmp", "wb");
+  const std::string bmpPath = ScratchPath("texture_from_disk.bmp");
+  FILE* file = fopen(bmpPath.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   fwrite(bmp.data(), 1, bmp.size(), file);
   fclose(file);
   FakeDevice device;
   IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileA(&device, "texture_from_disk.bmp", &texture), S_OK);
+  ASSERT_EQ(D3DXCreateTextureFromFileA(&device, bmpPath.c_str(), &texture), S_OK);
   EXPECT_EQ(device.width, 4u);
   EXPECT_EQ(device.levels, 3u);
   EXPECT_EQ(device.last->Pixel32(0, 1, 0), 0xFF000000u | (kGradient[1] & 0xFFFFFF));
   texture->Release();
   EXPECT_EQ(D3DXCreateTextureFromFileA(&device, "no_such_file.bmp", &texture), D3DXERR_INVALIDDATA);
   EXPECT_EQ(texture, nullptr);
-  remove("texture_from_disk.bmp");
+  remove(bmpPath.c_str());
 }
 
 TEST(CreateTexture, PassesRenderTargetRequestsThrough) {

@@ -1,9 +1,11 @@
 // The audio library's interface as the sound system calls it: handles, flags, error codes and
-// the entry points the program resolves at run time. Only the used subset is declared.
+// the entry points the program resolves at run time. Only the used subset is declared. It
+// lives with the library rather than with the Win32 declarations: on Windows the system's
+// headers give the types.
 #pragma once
 
-#include "windef.h"
-#include "unknwn.h"
+#include <windef.h>
+#include <unknwn.h>
 
 typedef DWORD HSAMPLE;
 typedef DWORD HSTREAM;
