@@ -3,6 +3,7 @@
 #include "scene/scene_math.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 Frustum ViewFrustum = {};
