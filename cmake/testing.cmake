@@ -11,6 +11,7 @@ function(brennmoor_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRENNMOOR_TEST_OUTPUT})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main brennmoor_warnings)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})  # tests/support/
   target_compile_definitions(${name} PRIVATE
     BRENNMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRENNMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/testhome/${name})

@@ -101,22 +101,32 @@ bool WriteTemporaryCopy(AudioLibrary* library, const void* bytes, DWORD size) {
   return written;
 }
 
+// A run without sound says why once, rather than leaving the user to wonder.
+int RunWithoutSound(const char* why) {
+  OutputDebugStringA("sound: ");
+  OutputDebugStringA(why);
+  OutputDebugStringA("; running without sound\n");
+  return 0;
+}
+
 }  // namespace
 
 int LoadAudioLibrary(AudioLibrary* library) {
   memset(library, 0, sizeof(*library));
   HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kAudioLibraryResource), "BASS");
-  if (resource == nullptr) return 0;
+  if (resource == nullptr) return RunWithoutSound("the audio library is not in the program");
   DWORD size = SizeofResource(nullptr, resource);
   HGLOBAL loaded = size != 0 ? LoadResource(nullptr, resource) : nullptr;
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (bytes == nullptr) return 0;
-  if (!WriteTemporaryCopy(library, bytes, size)) return 0;
+  if (bytes == nullptr) return RunWithoutSound("the audio library is not in the program");
+  if (!WriteTemporaryCopy(library, bytes, size)) {
+    return RunWithoutSound("the audio library could not be copied to the temporary folder");
+  }
 
   library->module = LoadLibraryA(library->tempFileName);
   if (library->module == nullptr) {
     DeleteFileA(library->tempFileName);
-    return 0;
+    return RunWithoutSound("the audio library's temporary copy could not be loaded");
   }
   // Where the system allows it, the copy goes at once: the loaded code stays mapped, and no run
   // that ends without shutting sound down (a closed window, a signal) leaves it behind.
@@ -124,7 +134,7 @@ int LoadAudioLibrary(AudioLibrary* library) {
   for (int i = 0; i < kAudioEntryCount; ++i) library->entries[i] = GetProcAddress(library->module, kAudioEntryNames[i]);
   if (!BindUsedEntries(library)) {
     UnloadAudioLibrary(library);
-    return 0;
+    return RunWithoutSound("the audio library lacks entry points the program calls");
   }
   return 1;
 }

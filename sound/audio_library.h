@@ -1,6 +1,7 @@
 // The audio library is carried inside the executable as a resource: at sound start it is
 // written to a private temporary file, loaded from there and its entry points are resolved
-// into one table; at sound shutdown it is unloaded and the file deleted.
+// into one table; at sound shutdown it is unloaded and the file deleted. When it cannot be
+// loaded, one line says so and the run goes on without sound.
 #pragma once
 
 #include <bass.h>

@@ -13,7 +13,7 @@
 
 #include "d3d8.h"
 #include "d3dx8.h"
-#include "stub_device.h"
+#include "tests/support/null_device.h"
 #include "test_images.h"
 
 namespace {
@@ -60,7 +60,7 @@ void PlainDecode(const std::vector<unsigned char>& file) {
 // ---- A device in memory, for machines without a headless GL context ----------------------------
 
 // Square 32-bit textures only, which is what the benchmark makes.
-struct MemoryTexture : public StubTexture {
+struct MemoryTexture : public NullTexture {
   std::vector<std::unique_ptr<DWORD[]>> levels;
   std::vector<UINT> sides;
   D3DFORMAT format;
@@ -85,7 +85,7 @@ struct MemoryTexture : public StubTexture {
   STDMETHOD(UnlockRect)(UINT) override { return S_OK; }
 };
 
-struct MemoryDevice : public StubDevice {
+struct MemoryDevice : public NullDevice {
   STDMETHOD(GetDeviceCaps)(D3DCAPS8* caps) override {
     *caps = D3DCAPS8{};
     caps->MaxTextureWidth = caps->MaxTextureHeight = 4096;

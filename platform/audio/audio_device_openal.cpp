@@ -6,7 +6,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <alsa/asoundlib.h>
-#include <errno.h>
 
 #include <cfloat>
 #include <cstdio>
@@ -254,8 +253,7 @@ ALCdevice* OpenDefaultOutput() {
   QuietDeviceProbe quiet;
   ALCdevice* device = alcOpenDevice(nullptr);
   if (device == nullptr) {
-    fprintf(stderr, "%s: no audio output device; running without sound (ALSOFT_LOGLEVEL=3 shows why)\n",
-            program_invocation_short_name);
+    fputs("sound: no audio output device; running without sound (ALSOFT_LOGLEVEL=3 shows why)\n", stderr);
   }
   return device;
 }

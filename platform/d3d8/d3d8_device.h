@@ -1,5 +1,8 @@
 // IDirect3DDevice8 of the stand-in: one GL 4.5 core context per device, rendering into the
-// device's own framebuffer object and presenting it through the gamma ramp.
+// device's own framebuffer object; its swap chain presents it through the gamma ramp. The
+// definitions are split by concern: d3d8_device.cpp (life, queries, resources, targets,
+// clears), _state (state calls), _shaders (vertex shaders, programs, uniforms), _draw (GL
+// state and draws), _present, _copy (surface copies and read-back), _unsupported.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -15,6 +18,8 @@
 #include "d3d8_pipeline.h"
 #include "d3d8_resources.h"
 #include "d3d8_state.h"
+#include "d3d8_swap_chain.h"
+#include "d3d8_uniforms.h"
 
 namespace d3d8 {
 
@@ -23,18 +28,13 @@ namespace d3d8 {
 struct Program {
   GLuint program = 0;
   uint64_t seen[kGroupCount] = {};
-  GLint wvp = -1, wv = -1, normalMatrix = -1, viewport = -1, depth = -1;
-  GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
-  GLint lDiffuse = -1, lSpecular = -1, lAmbient = -1, lPos = -1, lDir = -1, lAtten = -1, lSpot = -1;
-  GLint fog = -1, texMatrix = -1;
-  GLint tfactor = -1, fogColor = -1, fogParams = -1, alphaRef = -1, constants = -1;
+  GLint location[uniform::kCount] = {};
 };
 
 struct VertexShader {
   VertexLayout layout;
   std::vector<DWORD> declaration, function;
-  // Constants the declaration loads (D3DVSD_CONST): register, then four floats each.
-  std::vector<std::pair<UINT, std::array<float, 4>>> constants;
+  std::vector<DeclaredConstant> constants;  // loaded each time the shader is set
   GLuint shader = 0;  // compiled vertex stage; 0 for a declaration-only (fixed-function) shader
   UINT id = 0;
 };
@@ -186,11 +186,14 @@ class Device final : public IDirect3DDevice8 {
   void ApplyRenderTarget();
   bool PrepareDraw(const VertexLayout& layout);
   Program* CurrentProgram();
-  Program* BuildProgram(GLuint vertexShader, const std::string& vertexGlsl, const FragmentKey& fragment);
+  Program* BuildProgram(const ProgramKey& key, GLuint vertexShader);
   void UploadUniforms(Program* program);
   void ApplyFixedState();
   void ApplySampler(int stage);
-  void RenderGamma(GLuint targetFbo, int width, int height, bool flip);
+  // After the swap chain's pass: nothing of the cached GL state is taken as bound any more.
+  void ForgetGlState();
+  HRESULT CreateTargetSurface(const FormatInfo& format, Surface::Kind kind, UINT width, UINT height,
+                              D3DMULTISAMPLE_TYPE samples, bool lockable, IDirect3DSurface8** surface);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT count, bool indexed, UINT start);
   void Touch(UniformGroup group) { ++state_.generation[group]; }
   VertexShader* FindShader(DWORD handle);
@@ -217,12 +220,10 @@ class Device final : public IDirect3DDevice8 {
   IndexBuffer* indices_ = nullptr;
   UINT baseVertex_ = 0;
 
-  // Swap chain: the back buffer, the implicit depth buffer and the presented image.
-  std::unique_ptr<Surface> backBuffer_, autoDepth_;
+  std::unique_ptr<SwapChain> swapChain_;
   Surface* target_ = nullptr;
   Surface* depth_ = nullptr;
-  GLuint drawFbo_ = 0, readFbo_ = 0, resolveFbo_ = 0, resolveTexture_ = 0;
-  GLuint frontTexture_ = 0, frontFbo_ = 0;
+  GLuint drawFbo_ = 0, readFbo_ = 0;
   bool targetDirty_ = true;
   uint8_t texturesStale_ = 0xFF;  // stages whose texture binding must be redone
   bool streamsStale_ = true, indicesStale_ = true;
@@ -233,8 +234,7 @@ class Device final : public IDirect3DDevice8 {
   bool layoutValid_ = false;
   GLuint samplers_[kMaxStages] = {};
   bool samplerDirty_[kMaxStages] = {};
-  std::unordered_map<std::string, Program> programs_;
-  std::string keyScratch_;
+  std::unordered_map<ProgramKey, Program, ProgramKeyHash> programs_;
   UINT programsBuilt_ = 0;
   Program* lastProgram_ = nullptr;
   // Groups of fixed GL state to re-apply before the next draw.
@@ -242,13 +242,6 @@ class Device final : public IDirect3DDevice8 {
                     kDirtyStencil = 32, kDirtyAll = 63 };
   uint32_t fixedDirty_ = kDirtyAll;
   bool programDirty_ = true;
-
-  // Present through the gamma ramp.
-  D3DGAMMARAMP gamma_{};
-  GLuint gammaTexture_ = 0, presentProgram_ = 0, presentVao_ = 0;
-  bool gammaDirty_ = true;
-  bool gammaIdentity_ = true;  // an identity ramp presents by a plain copy
-  GLint presentFlipLocation_ = -1;
 
   UINT textureBytes_ = 0;
   int defaultPoolObjects_ = 0;

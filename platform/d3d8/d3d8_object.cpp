@@ -13,6 +13,7 @@
 
 #include "d3d8_device.h"
 #include "d3d8_formats.h"
+#include "d3d8_unsupported.h"
 
 namespace d3d8 {
 namespace {
@@ -93,7 +94,9 @@ ULONG Direct3D8::Release() {
 
 // ---- Adapters and modes -----------------------------------------------------------------------
 
-HRESULT Direct3D8::RegisterSoftwareDevice(void*) { return D3DERR_INVALIDCALL; }
+HRESULT Direct3D8::RegisterSoftwareDevice(void*) {
+  return Unsupported("IDirect3D8::RegisterSoftwareDevice", D3DERR_INVALIDCALL);
+}
 
 UINT Direct3D8::GetAdapterCount() { return static_cast<UINT>(DisplayCount()); }
 

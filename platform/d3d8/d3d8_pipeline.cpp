@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d3d8_uniforms.h"
+
 namespace d3d8 {
 namespace {
 
@@ -24,20 +26,6 @@ void Append(std::string* out, const char* format, ...) {
 }
 
 }  // namespace
-
-UINT VertexElementSize(uint8_t type) {
-  switch (type) {
-    case D3DVSDT_FLOAT1: return 4;
-    case D3DVSDT_FLOAT2: return 8;
-    case D3DVSDT_FLOAT3: return 12;
-    case D3DVSDT_FLOAT4: return 16;
-    case D3DVSDT_D3DCOLOR: return 4;
-    case D3DVSDT_UBYTE4: return 4;
-    case D3DVSDT_SHORT2: return 4;
-    case D3DVSDT_SHORT4: return 8;
-  }
-  return 0;
-}
 
 namespace {
 
@@ -119,50 +107,26 @@ bool LayoutFromFvf(DWORD fvf, VertexLayout* layout, UINT* stride) {
   return true;
 }
 
-bool LayoutFromDeclaration(const DWORD* declaration, size_t maxTokens, VertexLayout* layout) {
+bool LayoutFromDeclaration(const VertexDeclaration& declaration, VertexLayout* layout) {
   memset(layout, 0, sizeof *layout);
-  if (!declaration) return false;
-  uint8_t stream = 0;
-  UINT offset = 0;
-  for (size_t i = 0; i < maxTokens; ++i) {
-    const DWORD token = declaration[i];
-    if (token == D3DVSD_END()) return true;
-    const DWORD type = (token & D3DVSD_TOKENTYPEMASK) >> D3DVSD_TOKENTYPESHIFT;
-    switch (type) {
-      case D3DVSD_TOKEN_NOP:
-        break;
-      case D3DVSD_TOKEN_STREAM:
-        if (token & D3DVSD_STREAMTESSMASK) return false;
-        stream = static_cast<uint8_t>(token & D3DVSD_STREAMNUMBERMASK);
-        if (stream >= kMaxStreams) return false;
-        offset = 0;
-        break;
-      case D3DVSD_TOKEN_STREAMDATA:
-        if (token & D3DVSD_DATALOADTYPEMASK) {
-          offset += 4 * ((token & D3DVSD_SKIPCOUNTMASK) >> D3DVSD_SKIPCOUNTSHIFT);
-        } else {
-          const DWORD reg = token & D3DVSD_VERTEXREGMASK;
-          const DWORD dataType = (token & D3DVSD_DATATYPEMASK) >> D3DVSD_DATATYPESHIFT;
-          if (reg >= kInputRegisters || VertexElementSize(static_cast<uint8_t>(dataType)) == 0) return false;
-          Place(layout, static_cast<int>(reg), stream, static_cast<uint8_t>(dataType), &offset);
-        }
-        if (offset > 255) return false;
-        break;
-      case D3DVSD_TOKEN_CONSTMEM:
-        // Constants loaded by the declaration: skip their 4 DWORDs each.
-        i += 4 * ((token & D3DVSD_CONSTCOUNTMASK) >> D3DVSD_CONSTCOUNTSHIFT);
-        break;
-      case D3DVSD_TOKEN_EXT:
-        i += (token & D3DVSD_EXTCOUNTMASK) >> D3DVSD_EXTCOUNTSHIFT;
-        break;
-      default:
-        return false;  // tessellator tokens: the stand-in draws no patches
-    }
+  // Tessellator tokens: the stand-in draws no patches.
+  if (declaration.tessellatorStream || !declaration.tessellated.empty()) return false;
+  for (const DeclaredInput& input : declaration.inputs) {
+    if (input.stream >= kMaxStreams || input.offset + VertexElementSize(input.type) > 255) return false;
+    layout->reg[input.reg] = {1, input.stream, input.type, static_cast<uint8_t>(input.offset)};
   }
-  return false;
+  return true;
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
+
+size_t ProgramKeyHash::operator()(const ProgramKey& key) const {
+  // FNV-1a over the key's bytes.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < sizeof key; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
 
 void MakeVertexKey(const DeviceState& state, const VertexLayout& layout, VertexKey* key) {
   memset(key, 0, sizeof *key);
@@ -268,18 +232,12 @@ std::string GenerateVertexGlsl(const VertexKey& k) {
   if (k.hasSpecular) s += "layout(location = 6) in vec4 v6;\n";
   for (int i = 0; i < kMaxStages; ++i)
     if (k.texCoordSize[i]) Append(&s, "layout(location = %d) in vec4 v%d;\n", 7 + i, 7 + i);
+  uniform::Declare(&s, {uniform::kWvp, uniform::kWv, uniform::kNormalMatrix, uniform::kViewport, uniform::kDepth,
+                        uniform::kMatDiffuse, uniform::kMatAmbient, uniform::kMatSpecular, uniform::kMatEmissive,
+                        uniform::kMatPower, uniform::kAmbient, uniform::kLightDiffuse, uniform::kLightSpecular,
+                        uniform::kLightAmbient, uniform::kLightPosition, uniform::kLightDirection,
+                        uniform::kLightAttenuation, uniform::kLightSpot, uniform::kFog, uniform::kTextureMatrix});
   s +=
-      "uniform mat4 u_wvp;\n"
-      "uniform mat4 u_wv;\n"
-      "uniform mat3 u_normalMatrix;\n"
-      "uniform vec4 u_viewport;\n"  // pixels to NDC: scale x, y, offset x, y
-      "uniform vec2 u_depth;\n"     // MinZ, 1 / (MaxZ - MinZ)
-      "uniform vec4 u_matDiffuse, u_matAmbient, u_matSpecular, u_matEmissive;\n"
-      "uniform float u_matPower;\n"
-      "uniform vec4 u_ambient;\n"
-      "uniform vec4 u_lDiffuse[8], u_lSpecular[8], u_lAmbient[8], u_lPos[8], u_lDir[8], u_lAtten[8], u_lSpot[8];\n"
-      "uniform vec4 u_fog;\n"  // start, end, density
-      "uniform mat4 u_texMatrix[8];\n"
       "out vec4 vs_oD0, vs_oD1;\n"
       "out vec4 vs_oT0, vs_oT1, vs_oT2, vs_oT3, vs_oT4, vs_oT5, vs_oT6, vs_oT7;\n"
       "out float vs_oFog;\n"
@@ -471,12 +429,10 @@ std::string GenerateFragmentGlsl(const FragmentKey& k) {
       "#version 450 core\n"
       "in vec4 vs_oD0, vs_oD1;\n"
       "in vec4 vs_oT0, vs_oT1, vs_oT2, vs_oT3, vs_oT4, vs_oT5, vs_oT6, vs_oT7;\n"
-      "in float vs_oFog;\n"
-      "uniform sampler2D u_tex[8];\n"
-      "uniform vec4 u_tfactor;\n"
-      "uniform vec4 u_fogColor;\n"
-      "uniform vec4 u_fogParams;\n"  // start, end, density, 1 = fog by w
-      "uniform uint u_alphaRef;\n"
+      "in float vs_oFog;\n";
+  uniform::Declare(&s, {uniform::kTextures, uniform::kTextureFactor, uniform::kFogColor, uniform::kFogParams,
+                        uniform::kAlphaRef});
+  s +=
       "layout(location = 0) out vec4 fragColor;\n"
       "void main() {\n"
       "  vec4 cur = vs_oD0;\n"

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "d3d8_state.h"
+#include "d3d8_vertex_declaration.h"
 
 namespace d3d8 {
 
@@ -30,13 +32,10 @@ struct VertexLayout {
   uint8_t texCoordSize[kMaxStages];  // components of each FVF texture-coordinate set, 0 = absent
 };
 
-// Bytes of one element of a D3DVSDT_* type; 0 for an unknown type.
-UINT VertexElementSize(uint8_t type);
-
 // The layout of a flexible vertex format in stream 0; false for codes the stand-in cannot draw.
 bool LayoutFromFvf(DWORD fvf, VertexLayout* layout, UINT* stride);
-// The layout a vertex-shader declaration describes; false when it is malformed.
-bool LayoutFromDeclaration(const DWORD* declaration, size_t maxTokens, VertexLayout* layout);
+// The layout a vertex-shader declaration describes; false for one the stand-in cannot draw.
+bool LayoutFromDeclaration(const VertexDeclaration& declaration, VertexLayout* layout);
 
 // ---- Fixed-function vertex program ------------------------------------------------------------
 
@@ -70,6 +69,20 @@ struct FragmentKey {
   uint8_t alphaFunc;   // D3DCMP_*, 0 = alpha test off
   uint8_t fogMode;     // 0 none, 1 vertex (vs_oFog), 2 + table D3DFOG_* (per pixel)
   uint8_t specularAdd;
+};
+
+// What selects one GL program: a translated vs.1.1 shader by its id, or a fixed-function vertex
+// key, with the fragment key. Compared and hashed byte for byte, so every byte is set.
+struct ProgramKey {
+  ProgramKey() { memset(this, 0, sizeof *this); }
+  uint32_t shaderId;  // 0 for the fixed-function vertex program
+  VertexKey vertex;   // all zero for a shader
+  FragmentKey fragment;
+  bool operator==(const ProgramKey& other) const { return memcmp(this, &other, sizeof *this) == 0; }
+};
+
+struct ProgramKeyHash {
+  size_t operator()(const ProgramKey& key) const;
 };
 
 // The keys the current state selects. shaderDriven: a vs.1.1 shader writes the vertex outputs,

@@ -173,6 +173,23 @@ Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, IUnknow
   if (kind_ == Kind::kImage) memory_.assign(static_cast<size_t>(desc.Width) * desc.Height * format_->bytesPerPixel, 0);
 }
 
+D3DSURFACE_DESC SurfaceDesc(const FormatInfo& format, DWORD usage, D3DPOOL pool, UINT width, UINT height,
+                            D3DMULTISAMPLE_TYPE samples) {
+  return {format.format, D3DRTYPE_SURFACE, usage, pool, width * height * format.bytesPerPixel, samples, width, height};
+}
+
+void Surface::AllocateTargetImage() {
+  const GLsizei w = static_cast<GLsizei>(desc_.Width), h = static_cast<GLsizei>(desc_.Height);
+  image_.samples = desc_.MultiSampleType == D3DMULTISAMPLE_NONE ? 0 : static_cast<GLsizei>(desc_.MultiSampleType);
+  if (image_.samples || kind_ == Kind::kDepthStencil) {
+    glCreateRenderbuffers(1, &image_.renderbuffer);
+    glNamedRenderbufferStorageMultisample(image_.renderbuffer, image_.samples, format_->internalFormat, w, h);
+  } else {
+    glCreateTextures(GL_TEXTURE_2D, 1, &image_.texture);
+    glTextureStorage2D(image_.texture, 1, format_->internalFormat, w, h);
+  }
+}
+
 Surface::~Surface() {
   if (image_.renderbuffer || (image_.texture && kind_ != Kind::kTextureLevel)) {
     device_->MakeCurrent();

@@ -118,6 +118,10 @@ class IndexBuffer final : public BufferResource<IDirect3DIndexBuffer8, D3DINDEXB
 
 // ---- Surfaces ---------------------------------------------------------------------------------
 
+// The description of a surface of `format` in the default pool or system memory.
+D3DSURFACE_DESC SurfaceDesc(const FormatInfo& format, DWORD usage, D3DPOOL pool, UINT width, UINT height,
+                            D3DMULTISAMPLE_TYPE samples);
+
 class Texture;
 
 // Where a surface's pixels live on the GL side, for framebuffer attachment and read-back.
@@ -159,6 +163,9 @@ class Surface final : public IDirect3DSurface8 {
   void SetTextureLevel(Texture* texture, UINT level) { texture_ = texture, level_ = level; }
   UINT level() const { return level_; }
   bool lockable = false;
+  // GL storage of a render target or depth-stencil surface, from its description: a
+  // renderbuffer when multisampled or depth, a texture otherwise (so that it can be read back).
+  void AllocateTargetImage();
   // The device's bindings of this surface (render target, depth) keep it or its texture alive.
   void Bind();
   void Unbind();
@@ -223,6 +230,8 @@ class Texture final : public ResourceCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE>
   std::vector<Level> levels_;
   DWORD lod_ = 0;
 };
+
+inline Surface* AsSurface(IDirect3DSurface8* surface) { return static_cast<Surface*>(surface); }
 
 // Every base texture of the stand-in is a Texture (no cube or volume textures).
 inline Texture* AsTexture(IDirect3DBaseTexture8* base) {

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "d3d8_uniforms.h"
+#include "d3d8_vertex_declaration.h"
 #include "d3d8types.h"
 
 namespace d3d8 {
@@ -80,47 +82,15 @@ std::string Vec4(const float v[4]) {
 
 // ---- Declaration ------------------------------------------------------------------------------
 
+// Constants the declaration loads reach c[] when the device sets the shader, as Direct3D 8 does;
+// a later SetVertexShaderConstant may still change them, so the shader reads them from c[].
 bool ReadDeclaration(Translator& t, const DWORD* tokens, size_t maxTokens) {
-  if (!tokens) return t.Fail("no declaration");
-  for (size_t i = 0; i < maxTokens; ++i) {
-    const DWORD token = tokens[i];
-    if (token == D3DVSD_END()) return true;
-    switch ((token & D3DVSD_TOKENTYPEMASK) >> D3DVSD_TOKENTYPESHIFT) {
-      case D3DVSD_TOKEN_NOP:
-      case D3DVSD_TOKEN_STREAM: break;
-      case D3DVSD_TOKEN_STREAMDATA:
-        if (!(token & D3DVSD_DATALOADTYPEMASK)) {
-          const DWORD reg = token & D3DVSD_VERTEXREGMASK;
-          if (reg >= DWORD(kInputs)) return t.Fail("declaration loads input register " + std::to_string(reg));
-          t.inputDeclared[reg] = true;
-        }
-        break;
-      case D3DVSD_TOKEN_TESSELLATOR: {
-        const DWORD reg = token & D3DVSD_VERTEXREGMASK;
-        if (reg >= DWORD(kInputs)) return t.Fail("declaration loads input register " + std::to_string(reg));
-        t.inputDeclared[reg] = true;
-        break;
-      }
-      case D3DVSD_TOKEN_CONSTMEM: {
-        // The device loads these into c[] when the shader is set, as Direct3D 8 does; a later
-        // SetVertexShaderConstant may still change them, so the shader reads them from c[].
-        const DWORD count = (token & D3DVSD_CONSTCOUNTMASK) >> D3DVSD_CONSTCOUNTSHIFT;
-        const DWORD address = token & D3DVSD_CONSTADDRESSMASK;
-        if (address + count > DWORD(kConstants)) return t.Fail("declaration constants run past c95");
-        if (maxTokens - i - 1 < size_t(count) * 4) return t.Fail("declaration ends inside its constants");
-        i += size_t(count) * 4;
-        break;
-      }
-      case D3DVSD_TOKEN_EXT: {
-        const DWORD count = (token & D3DVSD_EXTCOUNTMASK) >> D3DVSD_EXTCOUNTSHIFT;
-        if (maxTokens - i - 1 < count) return t.Fail("declaration ends inside an extension");
-        i += count;
-        break;
-      }
-      default: return t.Fail("unknown declaration token");
-    }
-  }
-  return t.Fail("declaration has no end token");
+  VertexDeclaration declaration;
+  std::string error;
+  if (!ReadVertexDeclaration(tokens, maxTokens, &declaration, &error)) return t.Fail(error);
+  for (const DeclaredInput& input : declaration.inputs) t.inputDeclared[input.reg] = true;
+  for (uint8_t reg : declaration.tessellated) t.inputDeclared[reg] = true;
+  return true;
 }
 
 // ---- Parameters -------------------------------------------------------------------------------
@@ -349,7 +319,7 @@ std::string Program(const Translator& t) {
     if (t.inputDeclared[n]) glsl += "layout(location = " + std::to_string(n) + ") in vec4 v" + std::to_string(n) + ";\n";
     else if (t.inputRead[n]) glsl += "const vec4 v" + std::to_string(n) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   }
-  glsl += "uniform vec4 c[96];\n";
+  uniform::Declare(&glsl, {uniform::kConstants});
   glsl += "out vec4 vs_oD0;\nout vec4 vs_oD1;\n";
   for (int n = 0; n < kTexCoords; ++n) glsl += "out vec4 vs_oT" + std::to_string(n) + ";\n";
   glsl += "out float vs_oFog;\n";

@@ -76,6 +76,10 @@ BOOL WINAPI DeleteFileA(LPCSTR fileName);
 DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer);
 UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName);
 
+// ---- Diagnostics --------------------------------------------------------------------------
+
+void WINAPI OutputDebugStringA(LPCSTR outputString);
+
 // ---- Time ---------------------------------------------------------------------------------
 
 typedef struct _SYSTEMTIME {

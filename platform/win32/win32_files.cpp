@@ -1,5 +1,6 @@
 // Files over POSIX descriptors: CreateFileA, ReadFile, WriteFile, CloseHandle, DeleteFileA and
-// the temporary-file functions. Backslashes in paths are read as directory separators.
+// the temporary-file functions. Backslashes in paths are read as directory separators. A new
+// temporary file in the temporary folder lives in memory where the system allows it.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include "win32_clock.h"
+#include "win32_memory_files.h"
 
 namespace {
 
@@ -148,6 +150,11 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR fileName) {
+  if (fileName != nullptr && win32::IsMemoryFileName(fileName)) {
+    if (win32::DeleteMemoryFile(fileName)) return TRUE;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
   if (fileName == nullptr || unlink(NativePath(fileName).c_str()) != 0) {
     SetLastError(fileName == nullptr ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
     return FALSE;
@@ -155,10 +162,19 @@ BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   return TRUE;
 }
 
-DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) {
+namespace {
+
+std::string TemporaryFolder() {
   const char* dir = getenv("TMPDIR");
   std::string path = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
   if (path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) {
+  const std::string path = TemporaryFolder();
   const auto length = static_cast<DWORD>(path.size());
   // As on Windows: the length without the terminator on success, the size needed otherwise.
   if (buffer == nullptr || bufferLength <= length) return length + 1;
@@ -191,6 +207,17 @@ UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, 
     }
     memcpy(tempFileName, name.c_str(), name.size() + 1);
     return unique & 0xFFFFu;
+  }
+  // A temporary file of the temporary folder needs no disk: memory is private to this process,
+  // works with the folder full or mounted noexec, and leaves nothing behind if the run dies.
+  // The name is then its /proc/self/fd path rather than one in the folder.
+  if (directory == TemporaryFolder()) {
+    const std::string name = win32::CreateMemoryFile();
+    if (!name.empty() && fits(name)) {
+      memcpy(tempFileName, name.c_str(), name.size() + 1);
+      return 1;
+    }
+    if (!name.empty()) win32::DeleteMemoryFile(name);
   }
   // Otherwise it creates a new file exclusively, trying numbers from a time-based start.
   const UINT start = (win32::CurrentClock().TickMilliseconds() ^ static_cast<UINT>(getpid())) & 0xFFFFu;

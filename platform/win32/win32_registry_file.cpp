@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <unordered_map>
 
 namespace win32::registry {
 namespace {
@@ -141,7 +143,7 @@ bool ReadWholeFile(const std::string& path, std::string* text, bool* exists) {
   *exists = false;
   text->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // no such file, or no such folder
   *exists = true;
   char buffer[8192];
   for (;;) {
@@ -199,6 +201,21 @@ bool KeepDamagedCopy(const std::string& path, const std::string& text) {
 
 std::atomic<bool> g_damageReported{false};
 
+// $HOME, else the user database's home folder (a service started without HOME still finds its
+// own user's folder rather than a place every user shares); "" when neither knows one.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 Key* Document::FindKey(std::string_view path) {
@@ -212,16 +229,17 @@ const Key* Document::FindKey(std::string_view path) const {
   return const_cast<Document*>(this)->FindKey(path);
 }
 
+bool KeyIsAtOrBelow(std::string_view keyPath, std::string_view path) {
+  if (path.empty()) return true;
+  if (SameName(keyPath, path)) return true;
+  return keyPath.size() > path.size() && keyPath[path.size()] == '\\' && SameName(keyPath.substr(0, path.size()), path);
+}
+
 bool Document::HasKey(std::string_view path) const {
-  if (path.empty()) return true;  // the root always exists
   for (const Key& key : keys) {
-    if (SameName(key.path, path)) return true;
-    if (key.path.size() > path.size() && key.path[path.size()] == '\\' &&
-        SameName(std::string_view(key.path).substr(0, path.size()), path)) {
-      return true;
-    }
+    if (KeyIsAtOrBelow(key.path, path)) return true;
   }
-  return false;
+  return path.empty();  // the root always exists
 }
 
 Key& Document::AddKey(std::string_view path) {
@@ -237,10 +255,57 @@ const Value* FindValue(const Key& key, std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// Builds the document line by line with every key and value found by hash, so a file of n lines
+// is read in time proportional to n.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(Document* document) : document_(document) {}
+
+  void EnterKey(std::string_view path) {
+    auto [found, added] = keys_.try_emplace(FoldedName(path), document_->keys.size());
+    if (added) {
+      document_->keys.push_back(Key{std::string(path), {}});
+      values_.emplace_back();
+    }
+    current_ = found->second;
+  }
+  bool InKey() const { return current_ != kNone; }
+  // Same rule as SetValue: a later line replaces the value and keeps the first spelling.
+  void SetValue(Value value) {
+    Key& key = document_->keys[current_];
+    auto [found, added] = values_[current_].try_emplace(FoldedName(value.name), key.values.size());
+    if (added) {
+      key.values.push_back(std::move(value));
+    } else {
+      value.name = key.values[found->second].name;
+      key.values[found->second] = std::move(value);
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = ~size_t(0);
+  Document* document_;
+  std::unordered_map<std::string, size_t> keys_;
+  std::vector<std::unordered_map<std::string, size_t>> values_;
+  size_t current_ = kNone;
+};
+
+}  // namespace
+
 ParseResult ParseDocument(std::string_view text) {
   ParseResult result;
   if (text.empty()) return result;
-  Key* current = nullptr;
+  DocumentBuilder builder(&result.document);
   bool headerSeen = false;
   size_t lineNumber = 0;
   size_t pos = 0;
@@ -266,11 +331,11 @@ ParseResult ParseDocument(std::string_view text) {
     } else if (line.front() == '[') {
       std::string path;
       valid = ParseKeyLine(line, &path);
-      if (valid) current = &result.document.AddKey(path);
+      if (valid) builder.EnterKey(path);
     } else {
       Value value;
-      valid = current != nullptr && ParseValueLine(line, &value);
-      if (valid) SetValue(*current, value);
+      valid = builder.InKey() && ParseValueLine(line, &value);
+      if (valid) builder.SetValue(std::move(value));
     }
     if (!valid) {
       result.damaged = true;
@@ -312,8 +377,9 @@ std::string RegistryFilePath() {
   if (config != nullptr && config[0] == '/') {
     base = config;
   } else {
-    const char* home = getenv("HOME");
-    base = std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + "/.config";
+    const std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    base = home + "/.config";
   }
   return base + "/brennmoor/registry.reg";
 }
@@ -324,9 +390,12 @@ ParseResult LoadRegistryFile(const std::string& path) {
   ParseResult result;
   if (!ReadWholeFile(path, &text, &exists)) {
     result.damaged = true;
-  } else {
-    result = ParseDocument(text);
+    if (!g_damageReported.exchange(true)) {
+      fprintf(stderr, "registry: cannot read %s: %s; using no stored values\n", path.c_str(), strerror(errno));
+    }
+    return result;
   }
+  result = ParseDocument(text);
   if (result.damaged && !g_damageReported.exchange(true)) {
     fprintf(stderr, "registry: %s is damaged at line %zu; using the values before it\n", path.c_str(),
             result.line);
@@ -334,62 +403,90 @@ ParseResult LoadRegistryFile(const std::string& path) {
   return result;
 }
 
-LONG CommitChanges(const std::string& path, const std::vector<Change>& changes) {
-  if (!MakeDirectories(path)) return ERROR_CANTWRITE;
-  const std::string lockPath = path + ".lock";
-  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) return ERROR_CANTWRITE;
-  while (flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(lock);
-      return ERROR_CANTWRITE;
-    }
-  }
+namespace {
 
+// Why a commit failed: the step and the system's reason, for the one line that reports it.
+struct CommitFailure {
   LONG status = ERROR_SUCCESS;
+  std::string what;
+  int error = 0;
+};
+
+CommitFailure Failed(LONG status, std::string what) { return CommitFailure{status, std::move(what), errno}; }
+
+CommitFailure LockedCommit(const std::string& path, const std::vector<Change>& changes) {
   std::string original;
   bool exists = false;
   if (!ReadWholeFile(path, &original, &exists)) {
     // Unreadable is not the same as empty: never replace it with less than it holds.
-    status = ERROR_CANTREAD;
+    return Failed(ERROR_CANTREAD, "cannot read it");
   }
-  ParseResult current;
-  if (status == ERROR_SUCCESS) {
-    current = ParseDocument(original);
-    if (current.damaged) {
-      if (!g_damageReported.exchange(true)) {
-        fprintf(stderr, "registry: %s is damaged at line %zu; using the values before it\n", path.c_str(),
-                current.line);
-      }
-      if (!KeepDamagedCopy(path, original)) status = ERROR_CANTWRITE;
+  ParseResult current = ParseDocument(original);
+  if (current.damaged) {
+    if (!g_damageReported.exchange(true)) {
+      fprintf(stderr, "registry: %s is damaged at line %zu; using the values before it\n", path.c_str(),
+              current.line);
+    }
+    if (!KeepDamagedCopy(path, original)) return Failed(ERROR_CANTWRITE, "cannot keep the damaged copy");
+  }
+  Document& document = current.document;
+  for (const Change& change : changes) {
+    Key& key = document.AddKey(change.keyPath);
+    if (change.kind == Change::Kind::SetValue) SetValue(key, change.value);
+    if (change.kind == Change::Kind::DeleteValue) DeleteValue(key, change.value.name);
+  }
+  const std::string text = FormatDocument(document);
+  const std::string temporary = path + ".tmp." + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return Failed(ERROR_CANTWRITE, "cannot create " + temporary);
+  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+  CommitFailure failure = Failed(ERROR_CANTWRITE, "cannot write " + temporary);
+  close(fd);
+  if (written) {
+    if (rename(temporary.c_str(), path.c_str()) == 0) {
+      SyncDirectory(path);
+      return CommitFailure{};
+    }
+    failure = Failed(ERROR_CANTWRITE, "cannot replace it");
+  }
+  unlink(temporary.c_str());
+  return failure;
+}
+
+CommitFailure Commit(const std::string& path, const std::vector<Change>& changes) {
+  if (path.empty()) return CommitFailure{ERROR_CANTWRITE, "no home folder to keep it in", ENOENT};
+  if (!MakeDirectories(path)) return Failed(ERROR_CANTWRITE, "cannot create its folder");
+  const std::string lockPath = path + ".lock";
+  const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return Failed(ERROR_CANTWRITE, "cannot create " + lockPath);
+  while (flock(lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      CommitFailure failure = Failed(ERROR_CANTWRITE, "cannot lock " + lockPath);
+      close(lock);
+      return failure;
     }
   }
-  if (status == ERROR_SUCCESS) {
-    Document& document = current.document;
-    for (const Change& change : changes) {
-      Key& key = document.AddKey(change.keyPath);
-      if (change.kind == Change::Kind::SetValue) SetValue(key, change.value);
-      if (change.kind == Change::Kind::DeleteValue) DeleteValue(key, change.value.name);
-    }
-    const std::string text = FormatDocument(document);
-    const std::string temporary = path + ".tmp." + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      status = ERROR_CANTWRITE;
-    } else {
-      const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-      close(fd);
-      if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        status = ERROR_CANTWRITE;
-      } else {
-        SyncDirectory(path);
-      }
-    }
-  }
+  CommitFailure failure = LockedCommit(path, changes);
   flock(lock, LOCK_UN);
   close(lock);
-  return status;
+  return failure;
+}
+
+// A caller that ignores the result (as settings dialogs do) would lose the values without a
+// word; the line says so once until a commit succeeds again, however often the caller retries.
+std::atomic<bool> g_commitFailureReported{false};
+
+}  // namespace
+
+LONG CommitChanges(const std::string& path, const std::vector<Change>& changes) {
+  const CommitFailure failure = Commit(path, changes);
+  if (failure.status == ERROR_SUCCESS) {
+    g_commitFailureReported = false;
+  } else if (!g_commitFailureReported.exchange(true)) {
+    fprintf(stderr, "registry: the settings were not saved to %s: %s: %s\n", path.c_str(), failure.what.c_str(),
+            strerror(failure.error));
+  }
+  return failure.status;
 }
 
 }  // namespace win32::registry

@@ -34,6 +34,9 @@ struct Document {
 
 const Value* FindValue(const Key& key, std::string_view name);
 
+// True when keyPath is path itself or a key below it (every key is below the root, "").
+bool KeyIsAtOrBelow(std::string_view keyPath, std::string_view path);
+
 struct ParseResult {
   Document document;
   bool damaged = false;  // the text holds something after its valid part
@@ -44,7 +47,8 @@ struct ParseResult {
 ParseResult ParseDocument(std::string_view text);
 std::string FormatDocument(const Document& document);
 
-// ${BRENNMOOR_REGISTRY_FILE}, else ${XDG_CONFIG_HOME:-$HOME/.config}/brennmoor/registry.reg.
+// ${BRENNMOOR_REGISTRY_FILE}, else ${XDG_CONFIG_HOME:-$HOME/.config}/brennmoor/registry.reg, with
+// the user database's home folder when HOME is unset; "" when no home folder is known.
 std::string RegistryFilePath();
 
 // Reads the current file; a missing file is an empty document. A damaged file is reported on
@@ -61,7 +65,8 @@ struct Change {
 
 // Locks the file against other writers, re-reads it, applies the changes and replaces it
 // atomically (temporary file, fsync, rename). A damaged file is first kept beside the new one.
-// Returns ERROR_SUCCESS or a Win32 error code.
+// Returns ERROR_SUCCESS or a Win32 error code; a failure is reported on standard error, once until
+// a commit succeeds again.
 LONG CommitChanges(const std::string& path, const std::vector<Change>& changes);
 
 }  // namespace win32::registry

@@ -1,4 +1,4 @@
-// A Direct3D 8 device for unit tests that records the state and draw calls the scene objects
+// A null device for unit tests that records the state and draw calls the scene objects
 // issue, so their render-state contracts can be checked without a GL context. Vertex buffers
 // and index buffers it creates live in memory; a test can make their creation fail.
 #pragma once
@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "tests/support/null_device.h"
 
 // A vertex or index buffer whose bytes live in memory.
 template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
@@ -54,8 +56,10 @@ struct RecordedDraw {
   std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stageStates;
 };
 
-class RecordingDevice : public IDirect3DDevice8 {
+class RecordingDevice : public NullDevice {
  public:
+  RecordingDevice() { result = D3D_OK; }  // what it does not record passes
+  using NullDevice::Reset;
   std::map<D3DRENDERSTATETYPE, DWORD> states;
   std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stageStates;
   std::map<DWORD, IDirect3DBaseTexture8*> textures;
@@ -99,7 +103,6 @@ class RecordingDevice : public IDirect3DDevice8 {
     return it == stageStates.end() ? 0xDEADBEEF : it->second;
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
@@ -185,85 +188,6 @@ class RecordingDevice : public IDirect3DDevice8 {
     *out = b;
     return D3D_OK;
   }
-
-  // ---- Everything else does nothing ----
-  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return D3D_OK; }
-  UINT STDMETHODCALLTYPE GetAvailableTextureMem() override { return 0; }
-  HRESULT STDMETHODCALLTYPE ResourceManagerDiscardBytes(DWORD Bytes) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D8** ppD3D8) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS8* pCaps) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetDisplayMode(D3DDISPLAYMODE* pMode) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface8* pCursorBitmap) override { return D3D_OK; }
-  void STDMETHODCALLTYPE SetCursorPosition(int X, int Y, DWORD Flags) override {}
-  BOOL STDMETHODCALLTYPE ShowCursor(BOOL bShow) override { return FALSE; }
-  HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DSwapChain8** pSwapChain) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE Present(CONST RECT* pSourceRect, CONST RECT* pDestRect, HWND hDestWindowOverride, CONST RGNDATA* pDirtyRegion) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type, IDirect3DSurface8** ppBackBuffer) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetRasterStatus(D3DRASTER_STATUS* pRasterStatus) override { return D3D_OK; }
-  void STDMETHODCALLTYPE SetGammaRamp(DWORD Flags, CONST D3DGAMMARAMP* pRamp) override {}
-  void STDMETHODCALLTYPE GetGammaRamp(D3DGAMMARAMP* pRamp) override {}
-  HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture8** ppTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture8** ppVolumeTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, BOOL Lockable, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format, IDirect3DSurface8** ppSurface) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CopyRects(IDirect3DSurface8* pSourceSurface, CONST RECT* pSourceRectsArray, UINT cRects, IDirect3DSurface8* pDestinationSurface, CONST POINT* pDestPointsArray) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE UpdateTexture(IDirect3DBaseTexture8* pSourceTexture, IDirect3DBaseTexture8* pDestinationTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetFrontBuffer(IDirect3DSurface8* pDestSurface) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetRenderTarget(IDirect3DSurface8* pRenderTarget, IDirect3DSurface8* pNewZStencil) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetRenderTarget(IDirect3DSurface8** ppRenderTarget) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface8** ppZStencilSurface) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE BeginScene() override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE EndScene() override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE Clear(DWORD Count, CONST D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE MultiplyTransform(D3DTRANSFORMSTATETYPE State, CONST D3DMATRIX* pMatrix) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetViewport(CONST D3DVIEWPORT8* pViewport) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT8* pViewport) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetLight(DWORD Index, CONST D3DLIGHT8* pLight) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetLight(DWORD Index, D3DLIGHT8* pLight) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetLightEnable(DWORD Index, BOOL* pEnable) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetClipPlane(DWORD Index, CONST float* pPlane) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetClipPlane(DWORD Index, float* pPlane) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE BeginStateBlock() override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE EndStateBlock(DWORD* pToken) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE ApplyStateBlock(DWORD Token) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CaptureStateBlock(DWORD Token) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DeleteStateBlock(DWORD Token) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateStateBlock(D3DSTATEBLOCKTYPE Type, DWORD* pToken) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetClipStatus(CONST D3DCLIPSTATUS8* pClipStatus) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetClipStatus(D3DCLIPSTATUS8* pClipStatus) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetTexture(DWORD Stage, IDirect3DBaseTexture8** ppTexture) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE ValidateDevice(DWORD* pNumPasses) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetInfo(DWORD DevInfoID, void* pDevInfoStruct, DWORD DevInfoStructSize) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetPaletteEntries(UINT PaletteNumber, CONST PALETTEENTRY* pEntries) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY* pEntries) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetCurrentTexturePalette(UINT PaletteNumber) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetCurrentTexturePalette(UINT* PaletteNumber) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, CONST void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertexIndices, UINT PrimitiveCount, CONST void* pIndexData, D3DFORMAT IndexDataFormat, CONST void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE ProcessVertices(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount, IDirect3DVertexBuffer8* pDestBuffer, DWORD Flags) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreateVertexShader(CONST DWORD* pDeclaration, CONST DWORD* pFunction, DWORD* pHandle, DWORD Usage) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetVertexShader(DWORD* pHandle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DeleteVertexShader(DWORD Handle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetVertexShaderConstant(DWORD Register, void* pConstantData, DWORD ConstantCount) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetVertexShaderDeclaration(DWORD Handle, void* pData, DWORD* pSizeOfData) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetVertexShaderFunction(DWORD Handle, void* pData, DWORD* pSizeOfData) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer8** ppStreamData, UINT* pStride) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetIndices(IDirect3DIndexBuffer8** ppIndexData, UINT* pBaseVertexIndex) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE CreatePixelShader(CONST DWORD* pFunction, DWORD* pHandle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetPixelShader(DWORD Handle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetPixelShader(DWORD* pHandle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DeletePixelShader(DWORD Handle) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE SetPixelShaderConstant(DWORD Register, CONST void* pConstantData, DWORD ConstantCount) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetPixelShaderConstant(DWORD Register, void* pConstantData, DWORD ConstantCount) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE GetPixelShaderFunction(DWORD Handle, void* pData, DWORD* pSizeOfData) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DrawRectPatch(UINT Handle, CONST float* pNumSegs, CONST D3DRECTPATCH_INFO* pRectPatchInfo) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DrawTriPatch(UINT Handle, CONST float* pNumSegs, CONST D3DTRIPATCH_INFO* pTriPatchInfo) override { return D3D_OK; }
-  HRESULT STDMETHODCALLTYPE DeletePatch(UINT Handle) override { return D3D_OK; }
 
  private:
   void Record(D3DPRIMITIVETYPE type, UINT count) {

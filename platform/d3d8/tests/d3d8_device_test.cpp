@@ -2,7 +2,10 @@
 // and device loss, reference counts, render targets and the texture memory budget.
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "d3d8_test_device.h"
 #include "d3d8_test_hooks.h"
@@ -236,6 +239,52 @@ TEST(Present, AppliesTheGammaRampToTheFrontBufferOnly) {
   EXPECT_EQ(d.Pixel(1, 1), 0x4080C0u);  // the back buffer is untouched
 }
 
+// The front image of one presented frame whose back buffer holds `colours` from the left.
+std::vector<DWORD> PresentedRow(HeadlessDevice& d, const D3DGAMMARAMP& ramp, const std::vector<D3DCOLOR>& colours) {
+  d.device->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    D3DRECT r{static_cast<LONG>(i), 0, static_cast<LONG>(i + 1), 1};
+    d.device->Clear(1, &r, D3DCLEAR_TARGET, colours[i], 1.f, 0);
+  }
+  EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  IDirect3DSurface8* front = nullptr;
+  EXPECT_EQ(d.device->CreateImageSurface(d.width, d.height, D3DFMT_A8R8G8B8, &front), D3D_OK);
+  EXPECT_EQ(d.device->GetFrontBuffer(front), D3D_OK);
+  D3DLOCKED_RECT lr;
+  front->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+  std::vector<DWORD> row(static_cast<const DWORD*>(lr.pBits), static_cast<const DWORD*>(lr.pBits) + colours.size());
+  front->UnlockRect();
+  front->Release();
+  return row;
+}
+
+TEST(Present, MapsEachChannelThroughTheHighByteOfItsRampEntry) {
+  HeadlessDevice d(8, 1);
+  ASSERT_NE(d.device, nullptr);
+  const std::vector<D3DCOLOR> colours = {0xFF000000, 0xFF010203, 0xFF808080, 0xFFF5FEFF, 0xFFFFFFFF};
+  struct Case {
+    const char* name;
+    WORD (*entry)(int i);
+    std::vector<DWORD> expected;
+  } cases[] = {
+      // The ramp the shell writes for a linear setting: 256 i, the identity at 8 bits.
+      {"256 i", [](int i) { return static_cast<WORD>(i * 256); }, {0xFF000000, 0xFF010203, 0xFF808080, 0xFFF5FEFF, 0xFFFFFFFF}},
+      {"257 i", [](int i) { return static_cast<WORD>(i * 257); }, {0xFF000000, 0xFF010203, 0xFF808080, 0xFFF5FEFF, 0xFFFFFFFF}},
+      {"256 i + 255", [](int i) { return static_cast<WORD>(i * 256 + 255); },
+       {0xFF000000, 0xFF010203, 0xFF808080, 0xFFF5FEFF, 0xFFFFFFFF}},
+      // Brighter by ten steps, saturating: the top stays at 255, as the hardware gives it.
+      {"i + 10", [](int i) { return static_cast<WORD>(std::min(255, i + 10) * 256); },
+       {0xFF0A0A0A, 0xFF0B0C0D, 0xFF8A8A8A, 0xFFFFFFFF, 0xFFFFFFFF}},
+      {"inverted", [](int i) { return static_cast<WORD>((255 - i) * 256); },
+       {0xFFFFFFFF, 0xFFFEFDFC, 0xFF7F7F7F, 0xFF0A0100, 0xFF000000}},
+  };
+  for (const Case& c : cases) {
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = c.entry(i);
+    EXPECT_EQ(PresentedRow(d, ramp, colours), c.expected) << c.name;
+  }
+}
+
 TEST(TextureMemory, TheBudgetFromTheEnvironmentRefusesWithOutOfVideoMemory) {
   setenv("BRENNMOOR_D3D8_TEXTURE_MEMORY", "1M", 1);
   HeadlessDevice d(8, 8);
@@ -261,6 +310,36 @@ TEST(Multisampling, FourSamplesResolveOnReadBack) {
   EXPECT_EQ(d.Pixel(1, 1), 0xFFFFFFu);
   EXPECT_EQ(d.Pixel(6, 1), 0u);
   EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// What the stand-in leaves out fails with Direct3D 8's code and says so once on standard error.
+TEST(Unsupported, EntryPointsFailWithTheirCodeAndWarnOnce) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  DWORD token = 0;
+  IDirect3DCubeTexture8* cube = reinterpret_cast<IDirect3DCubeTexture8*>(1);
+  const float plane[4] = {};
+  struct Case {
+    const char* entry;
+    std::function<HRESULT()> call;
+    HRESULT expected;
+  } cases[] = {
+      {"IDirect3DDevice8::CreateStateBlock", [&] { return d.device->CreateStateBlock(D3DSBT_ALL, &token); },
+       D3DERR_INVALIDCALL},
+      {"IDirect3DDevice8::CreateCubeTexture",
+       [&] { return d.device->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube); },
+       D3DERR_INVALIDCALL},
+      {"IDirect3DDevice8::SetClipPlane", [&] { return d.device->SetClipPlane(0, plane); }, D3DERR_INVALIDCALL},
+      {"IDirect3DDevice8::GetInfo", [&] { return d.device->GetInfo(1, nullptr, 0); }, S_FALSE},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.call(), c.expected) << c.entry;
+    EXPECT_EQ(c.call(), c.expected) << c.entry;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, std::string("d3d8: ") + c.entry + " is not supported by this Direct3D 8\n");
+  }
+  EXPECT_EQ(cube, nullptr);
 }
 
 }  // namespace

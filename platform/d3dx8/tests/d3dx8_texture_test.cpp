@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d3dx8.h"
-#include "stub_device.h"
+#include "tests/support/null_device.h"
 #include "test_images.h"
 
 namespace {
@@ -34,7 +34,7 @@ UINT BytesPerPixel(D3DFORMAT format) {
 
 int liveTextures = 0;
 
-struct FakeTexture : public StubTexture {
+struct FakeTexture : public NullTexture {
   struct Level {
     UINT width, height, pitch;
     std::vector<BYTE> bytes;
@@ -92,14 +92,14 @@ struct FakeTexture : public StubTexture {
   }
 };
 
-struct FakeDirect3D : public StubDirect3D {
+struct FakeDirect3D : public NullDirect3D {
   std::set<D3DFORMAT> supported;
   STDMETHOD(CheckDeviceFormat)(UINT, D3DDEVTYPE, D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT format) override {
     return supported.count(format) ? S_OK : D3DERR_NOTAVAILABLE;
   }
 };
 
-struct FakeDevice : public StubDevice {
+struct FakeDevice : public NullDevice {
   D3DCAPS8 caps{};
   FakeDirect3D* d3d = nullptr;  // no format checks without one
   HRESULT failCreate = S_OK;

@@ -132,7 +132,7 @@ Bytes MakeBmp(uint32_t width, uint32_t height, int bits, bool topDown, const std
   return out;
 }
 
-Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality) {
+Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality, bool progressive) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -146,6 +146,7 @@ Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pix
   info.in_color_space = JCS_EXT_BGRA;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < height) {
     JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(&pixels[info.next_scanline * width]));

@@ -11,6 +11,8 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 std::string TempPath() {
@@ -29,8 +31,8 @@ TEST(Win32Files, TempPathEndsWithASeparatorAndReportsTheSizeNeeded) {
   EXPECT_EQ(GetTempPathA(sizeof tiny, tiny), path.size() + 1);
 }
 
-TEST(Win32Files, TempFileNameCreatesAFreshOwnerOnlyFile) {
-  const std::string dir = TempPath();
+TEST(Win32Files, TempFileNameInAFolderCreatesAFreshOwnerOnlyFile) {
+  const std::string dir = ScratchFolder() + "/";
   char first[MAX_PATH];
   char second[MAX_PATH];
   ASSERT_NE(GetTempFileNameA(dir.c_str(), "bass", 0, first), 0u);
@@ -47,6 +49,21 @@ TEST(Win32Files, TempFileNameCreatesAFreshOwnerOnlyFile) {
   EXPECT_TRUE(DeleteFileA(second));
   EXPECT_FALSE(DeleteFileA(first));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Win32Files, TempFileNameInTheTemporaryFolderIsAMemoryFileGoneOnDelete) {
+  char first[MAX_PATH];
+  char second[MAX_PATH];
+  ASSERT_NE(GetTempFileNameA(TempPath().c_str(), "bas", 0, first), 0u);
+  ASSERT_NE(GetTempFileNameA(TempPath().c_str(), "bas", 0, second), 0u);
+  EXPECT_STRNE(first, second);
+  EXPECT_EQ(std::string(first).rfind("/proc/self/fd/", 0), 0u) << first;
+  EXPECT_TRUE(DeleteFileA(first));
+  EXPECT_NE(access(first, F_OK), 0) << "its descriptor is closed";
+  EXPECT_FALSE(DeleteFileA(first));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileA("/proc/self/fd/0")) << "only names this process made are deleted";
+  EXPECT_TRUE(DeleteFileA(second));
 }
 
 TEST(Win32Files, TempFileNameRefusesANameLongerThanMaxPath) {

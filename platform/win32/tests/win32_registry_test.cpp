@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,14 +16,10 @@
 
 #include <windows.h>
 
+#include "tests/support/scratch_folder.h"
 #include "win32_registry_file.h"
 
 namespace {
-
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
-}
 
 constexpr const char* kKey = "Software\\ORVANTEK Studio\\3D Brennmoor Screensaver";
 
@@ -40,7 +38,7 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = CurrentDirectory() + "/" + info->name() + ".reg";
+    path_ = ScratchPath(std::string(info->name()) + ".reg");
     unlink(path_.c_str());
     unlink((path_ + ".damaged").c_str());
     setenv("BRENNMOOR_REGISTRY_FILE", path_.c_str(), 1);
@@ -172,6 +170,29 @@ TEST(RegistryFileSyntax, DamagedTextIsReadAsFarAsItIsValid) {
   }
 }
 
+// Keys and values repeated in another case merge into the first spelling, the last value wins;
+// many of them were once matched pairwise, which took seconds for a file of a few hundred KB.
+TEST(RegistryFileSyntax, RepeatedKeysAndValuesMergeWhateverTheirCase) {
+  std::string text = "Windows Registry Editor Version 5.00\n";
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 300; ++k) {
+      text += "[HKEY_CURRENT_USER\\" + std::string(round == 0 ? "Key" : "KEY") + std::to_string(k) + "]\n";
+      for (int v = 0; v < 30; ++v) {
+        text += "\"" + std::string(round == 0 ? "Value" : "VALUE") + std::to_string(v) + "\"=dword:0000000" +
+                std::to_string(round) + "\n";
+      }
+    }
+  }
+  const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
+  ASSERT_FALSE(parsed.damaged);
+  ASSERT_EQ(parsed.document.keys.size(), 300u);
+  const win32::registry::Key& last = parsed.document.keys.back();
+  EXPECT_EQ(last.path, "Key299");
+  ASSERT_EQ(last.values.size(), 30u);
+  EXPECT_EQ(last.values[29].name, "Value29");
+  EXPECT_EQ(last.values[29].number, 1u);
+}
+
 TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {
   win32::registry::Document document;
   win32::registry::Key& key = document.AddKey("Software\\X");
@@ -182,6 +203,21 @@ TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {
   const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
   ASSERT_FALSE(parsed.damaged);
   EXPECT_EQ(win32::registry::FormatDocument(parsed.document), text);
+}
+
+// The file is read when the key is opened, not again for every value asked of it.
+TEST_F(RegistryTest, AnOpenKeyReadsTheFileOnce) {
+  const std::string file = std::string("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\") + kKey +
+                           "]\n\"Width\"=dword:0000000";
+  WriteText(path_, file + "1\n");
+  HKEY key = Open(KEY_READ);
+  DWORD value = 0, size = 4;
+  ASSERT_EQ(RegQueryValueExA(key, "Width", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  WriteText(path_, file + "2\n");
+  ASSERT_EQ(RegQueryValueExA(key, "Width", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  RegCloseKey(key);
+  EXPECT_EQ(QueryDword("Width"), 2);
 }
 
 TEST_F(RegistryTest, DamagedFileIsReportedKeptAndNeverReplacedByLess) {
@@ -200,6 +236,87 @@ TEST_F(RegistryTest, DamagedFileIsReportedKeptAndNeverReplacedByLess) {
   EXPECT_EQ(QueryDword("Width"), 0x400);
   EXPECT_EQ(QueryDword("FSAA"), 4);
   EXPECT_FALSE(win32::registry::ParseDocument(ReadText(path_)).damaged);
+}
+
+// Saves the way the settings dialog does: two rounds of open, set, flush, close, each result
+// ignored; returns what the first flush said.
+LONG SaveTwiceIgnoringResults() {
+  LONG first = ERROR_SUCCESS;
+  for (int round = 0; round < 2; ++round) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return ERROR_INVALID_HANDLE;
+    }
+    const DWORD value = 2;
+    RegSetValueExA(key, round == 0 ? "ShowFPS" : "UseMoreGrass", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    const LONG flushed = RegFlushKey(key);
+    if (round == 0) first = flushed;
+    RegCloseKey(key);
+  }
+  return first;
+}
+
+size_t CountLinesWith(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos;
+  return count;
+}
+
+TEST_F(RegistryTest, FailedSaveIsReportedInOneLineUntilASaveSucceeds) {
+  struct Case {
+    const char* name;
+    std::string (*breakIt)(const std::string& folder);  // returns the registry file's path
+  };
+  const Case cases[] = {
+      {"file where its folder should be",
+       [](const std::string& folder) {
+         WriteText(folder + "/config", "");
+         return folder + "/config/brennmoor/registry.reg";
+       }},
+      {"directory where the file should be",
+       [](const std::string& folder) {
+         mkdir((folder + "/registry.reg").c_str(), 0700);
+         return folder + "/registry.reg";
+       }},
+      {"read-only folder",
+       [](const std::string& folder) {
+         chmod(folder.c_str(), 0500);
+         return folder + "/registry.reg";
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = ScratchPath("unsaved" + std::to_string(n++));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = c.breakIt(folder);
+    if (geteuid() == 0 && std::string(c.name) == "read-only folder") continue;  // root writes anyway
+
+    // A save that works comes first: the failure after it is news again, and the cases after
+    // this one fail after a success too.
+    setenv("BRENNMOOR_REGISTRY_FILE", path_.c_str(), 1);
+    ASSERT_EQ(SaveTwiceIgnoringResults(), ERROR_SUCCESS);
+    setenv("BRENNMOOR_REGISTRY_FILE", path.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(SaveTwiceIgnoringResults(), ERROR_SUCCESS);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLinesWith(said, "not saved to " + path), 1u) << said;
+    chmod(folder.c_str(), 0700);
+  }
+}
+
+TEST(RegistryFileLocation, WithoutHomeTheUserDatabaseGivesTheFolder) {
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "";
+  const std::string config = getenv("XDG_CONFIG_HOME") != nullptr ? getenv("XDG_CONFIG_HOME") : "";
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("BRENNMOOR_REGISTRY_FILE");
+  EXPECT_EQ(win32::registry::RegistryFilePath(), std::string(user->pw_dir) + "/.config/brennmoor/registry.reg");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 }
 
 // Writes A = B = i for i = 1, 2, ... and flushes each pair; never returns.

@@ -1,0 +1,57 @@
+// Presentation calls of the device: Present, the back buffer and the gamma ramp. The swap chain
+// does the work; the device keeps its GL state cache true afterwards.
+#include "d3d8_device.h"
+#include "d3d8_swap_chain.h"
+
+namespace d3d8 {
+
+HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+  if (condition_ != DeviceCondition::kOperational) return D3DERR_DEVICELOST;
+  if (++presents_ == loseAtPresent_) {
+    condition_ = DeviceCondition::kLost;
+    lostByEnvironment_ = true;
+    return D3DERR_DEVICELOST;
+  }
+  context_->Bind();
+  int width = 0, height = 0;
+  if (context_->WindowSize(&width, &height)) {
+    swapChain_->Present(0, width, height, true);
+    ForgetGlState();
+    context_->Swap();
+  } else {
+    swapChain_->PresentToFront();
+    ForgetGlState();
+    glFlush();
+  }
+  return D3D_OK;
+}
+
+void Device::ForgetGlState() {
+  glBindVertexArray(vao_);
+  glBindSampler(0, samplers_[0]);
+  glBindSampler(1, samplers_[1]);
+  lastProgram_ = nullptr;
+  targetDirty_ = programDirty_ = true;
+  fixedDirty_ = kDirtyAll;
+  texturesStale_ = 0xFF;
+}
+
+HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (index >= params_.BackBufferCount) return D3DERR_INVALIDCALL;
+  Surface* back = swapChain_->backBuffer();
+  back->AddRef();
+  *surface = back;
+  return D3D_OK;
+}
+
+void Device::SetGammaRamp(DWORD, const D3DGAMMARAMP* ramp) {
+  if (ramp) swapChain_->SetGammaRamp(*ramp);
+}
+
+void Device::GetGammaRamp(D3DGAMMARAMP* ramp) {
+  if (ramp) *ramp = swapChain_->gammaRamp();
+}
+
+}  // namespace d3d8
