@@ -154,6 +154,13 @@ HackOptions Failure(std::string error) {
 
 HackOptions ParseHackOptions(const std::vector<std::string>& arguments, const char* xscreensaverWindow) {
   HackOptions options;
+  // --help wins over everything else on the line, mistakes included.
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-help") {
+      options.action = HackOptions::Action::Help;
+      return options;
+    }
+  }
   bool windowsSwitch = false;
   bool hackOption = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -164,10 +171,6 @@ HackOptions ParseHackOptions(const std::vector<std::string>& arguments, const ch
       // A Windows switch, or the window handle that follows one ("/p 123").
       windowsSwitch = true;
       continue;
-    }
-    if (name == "help" || name == "h") {
-      options.action = HackOptions::Action::Help;
-      return options;
     }
     const Option* option = FindOption(name);
     if (option == nullptr) return Failure("unknown option \"" + argument + "\"");
