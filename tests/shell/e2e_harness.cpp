@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -28,8 +29,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,
                  const std::vector<std::string>& extraEnvironment, const std::string& stderrPath) {
   static int runs = 0;
-  registryPath_ = std::string(getenv("HOME") != nullptr ? getenv("HOME") : "/tmp") + "/e2e_registry_" +
-                  std::to_string(getpid()) + "_" + std::to_string(runs++) + ".reg";
+  registryPath_ = ScratchPath("e2e_registry_" + std::to_string(runs++) + ".reg");
   std::ofstream(registryPath_) << registryText;
   std::vector<std::string> env;
   // The run's own entries replace inherited ones of the same name (getenv finds the first).

@@ -5,10 +5,10 @@
 #include <mmsystem.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,8 +50,20 @@ bool ApplySetting(SceneSaver* app, const std::string& name, long value) {
   return true;
 }
 
-// A windowless device of the requested size whose back buffer can be read after Present.
-IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
+// Direct3D 8 wants a window for every device; this one is never shown.
+HWND CreateHiddenWindow(int width, int height) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "BrennmoorCapture";
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, windowClass.lpszClassName, "brennmoor-capture", WS_POPUP, 0, 0, width, height, nullptr,
+                         nullptr, windowClass.hInstance, nullptr);
+}
+
+// A device of the requested size whose back buffer can be read after Present: windowless where
+// the platform allows it (the Linux stand-in renders headless), else on a hidden window.
+IDirect3DDevice8* CreateCaptureDevice(SceneSaver* app, int width, int height) {
   D3DPRESENT_PARAMETERS& pp = app->presentParameters;
   pp = {};
   pp.BackBufferWidth = static_cast<UINT>(width);
@@ -66,7 +78,12 @@ IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
   IDirect3DDevice8* device = nullptr;
   if (FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
-    return nullptr;
+    HWND window = CreateHiddenWindow(width, height);
+    pp.hDeviceWindow = window;
+    if (window == nullptr || FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
+      return nullptr;
+    }
   }
   app->devices.choice.width = width;
   app->devices.choice.height = height;
@@ -126,9 +143,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
             error.c_str());
     return 2;
   }
-  // Frames are looked at, not listened to.
-  setenv("ALSOFT_DRIVERS", "null", 0);
-
   win32::ManualClock clock(0);
   win32::SetClock(&clock);
   fixedSeed = options.seed;
@@ -144,9 +158,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   }
   app->mode = RunMode::Test;
   if (FAILED(app->devices.EnumerateDevices())) return 1;
-  IDirect3DDevice8* device = CreateHeadlessDevice(app, options.width, options.height);
+  IDirect3DDevice8* device = CreateCaptureDevice(app, options.width, options.height);
   if (device == nullptr) {
-    fprintf(stderr, "brennmoor-capture: no headless Direct3D device\n");
+    fprintf(stderr, "brennmoor-capture: no Direct3D device\n");
     return 1;
   }
   app->device = device;
@@ -157,9 +171,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   app->LoadDigitTextures();
   app->LoadScene(device);
   app->AfterSceneLoaded(device);
-  app->StartSound();
+  // Frames are looked at, not listened to: the sound is not started.
 
-  if (!options.benchmark) mkdir(options.outDir.c_str(), 0755);
+  std::error_code ignored;
+  if (!options.benchmark) std::filesystem::create_directories(options.outDir, ignored);
   app->lastFrameTime = static_cast<float>(timeGetTime());
   double sinceTick = 0;
   // Fractional steps accumulate so that the clock's whole milliseconds follow the step exactly.

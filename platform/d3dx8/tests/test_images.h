@@ -1,5 +1,5 @@
 // Image files built in memory for the D3DX tests: TGA and BMP written byte by byte after their
-// file layouts, JPEG encoded with libjpeg-turbo.
+// file layouts, JPEG encoded with libjpeg-turbo (test_images_jpeg.cpp, Linux only).
 #pragma once
 
 #include <stdint.h>
