@@ -80,8 +80,8 @@ bool KeyExists(RegistryState& state, const std::string& path) {
 const win32::registry::Value* FindCurrentValue(RegistryState& state, const std::string& path, const char* name) {
   const char* wanted = name != nullptr ? name : "";
   for (auto change = state.pending.rbegin(); change != state.pending.rend(); ++change) {
-    if (change->kind == Change::Kind::CreateKey || strcasecmp(change->keyPath.c_str(), path.c_str()) != 0 ||
-        strcasecmp(change->value.name.c_str(), wanted) != 0) {
+    if (change->kind == Change::Kind::CreateKey || !win32::registry::SameName(change->keyPath, path) ||
+        !win32::registry::SameName(change->value.name, wanted)) {
       continue;
     }
     return change->kind == Change::Kind::SetValue ? &change->value : nullptr;

@@ -193,6 +193,20 @@ TEST(RegistryFileSyntax, RepeatedKeysAndValuesMergeWhateverTheirCase) {
   EXPECT_EQ(last.values[29].number, 1u);
 }
 
+// A zero byte inside a name once ended the comparison, so two names differing after it matched.
+TEST(RegistryFileSyntax, NamesDifferingAfterAZeroByteStayApart) {
+  const std::string text = std::string("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n") +
+                           std::string("\"a\0x\"=dword:00000001\n\"a\0y\"=dword:00000002\n", 42);
+  const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
+  ASSERT_FALSE(parsed.damaged);
+  const win32::registry::Key* key = parsed.document.FindKey("k");
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->values.size(), 2u);
+  const win32::registry::Value* second = win32::registry::FindValue(*key, std::string("A\0Y", 3));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->number, 2u);
+}
+
 TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {
   win32::registry::Document document;
   win32::registry::Key& key = document.AddKey("Software\\X");
