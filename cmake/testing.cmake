@@ -26,8 +26,7 @@ function(brennmoor_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main brennmoor_warnings)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})  # tests/support/
   target_compile_definitions(${name} PRIVATE
-    BRENNMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRENNMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    BRENNMOOR_GENERATED_DIR="${BRENNMOOR_GENERATED_DIR}")
+    BRENNMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRENNMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${workdir})
   if(CMAKE_CROSSCOMPILING)

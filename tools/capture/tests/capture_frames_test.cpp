@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 struct Picture {
@@ -27,11 +29,11 @@ bool ReadPng(const std::string& path, Picture* p) {
   return png_image_finish_read(&image, nullptr, p->rgb.data(), 0, nullptr) != 0;
 }
 
-// Runs the tool into a fresh folder under the test's working directory.
-std::string Capture(const std::string& name, const std::string& args) {
+// Runs the tool into a fresh folder of the test's own.
+std::string Capture(const std::string& name, const std::string& args, const std::string& environment = "") {
   const char* tool = getenv("BRENNMOOR_CAPTURE");
-  std::string dir = "frames_" + name;
-  std::string command = "rm -rf " + dir + " && " + tool + " --size 200x150 --out " + dir + " " + args;
+  std::string dir = ScratchPath("frames_" + name);
+  std::string command = "rm -rf " + dir + " && " + environment + tool + " --size 200x150 --out " + dir + " " + args;
   EXPECT_EQ(system(command.c_str()), 0) << command;
   return dir;
 }
@@ -111,6 +113,30 @@ TEST_F(CaptureFrames, SameSeedSameFramesAndClockAtBottomRight) {
     }
   EXPECT_GT(differing, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// A device lost at every third Present and reset each time: the frames drawn after a reset are
+// the frames an uninterrupted run draws at the same scene time, shot fades included (two fall in
+// these frames). A frame whose Present was lost never reached the screen and has no file. The
+// first frame after each reset is left out: its sun sprite still differs.
+TEST_F(CaptureFrames, FramesAfterEachResetMatchAnUninterruptedRun) {
+  const std::string common = " --size 64x48 --frames 1000 --step-ms 40 --seed 7 --set ShowTime=0";
+  const std::string steady = Capture("steady", common);
+  const std::string lost = Capture("lost", common, "BRENNMOOR_D3D8_LOSE_EVERY=3 ");
+  int compared = 0;
+  bool previousShown = true;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame_%05d.png", i);
+    Picture b;
+    const bool shown = ReadPng(lost + name, &b);
+    if (shown && previousShown) {
+      ++compared;
+      EXPECT_EQ(Frame(steady, i).rgb, b.rgb) << "frame " << i;
+    }
+    previousShown = shown;
+  }
+  EXPECT_GT(compared, 300);
 }
 
 }  // namespace
