@@ -130,9 +130,10 @@ Rgb Mean(const std::vector<uint32_t>& pixels) {
   return {mean.r / n, mean.g / n, mean.b / n};
 }
 
-// The live landscape inside a monitor's rectangle: a blue sky along the top, lit ground that
-// is not sky below it, and the clock's glyphs at the bottom right, whose seconds move on (the
-// loading screen's picture has sky, ground and a caption there too, but stands still).
+// The live landscape inside a monitor's rectangle, seen over a while (the camera does not
+// always look at the sky): the clock's glyphs at the bottom right with their seconds moving on
+// (the loading screen's still picture has sky, ground and a caption there too), and, while it
+// runs, a blue sky along the top and lit ground that is not sky below it.
 struct Landscape {
   bool sky = false, ground = false, clock = false, moving = false;
   Rgb top, bottom;
@@ -141,20 +142,16 @@ struct Landscape {
 };
 
 void Look(e2e::Display& display, const Head& head, Landscape& seen) {
-  const Rgb top = seen.top = Mean(display.Capture(0, head.x, head.y, head.width, head.height / 8));
-  seen.sky = top.b > 90 && top.b > top.r + 15;
-  const Rgb bottom = seen.bottom =
-      Mean(display.Capture(0, head.x, head.y + head.height * 2 / 3, head.width, head.height / 4));
-  seen.ground = bottom.r + bottom.g + bottom.b > 60 && bottom.g >= bottom.b;
   std::vector<uint32_t> clock = display.Capture(0, head.x + head.width - 200, head.y + head.height - 40, 200, 40);
-  seen.clock = e2e::CountGlyphEdges(clock, 200) > 20;
-  if (!seen.clock) {
-    seen.clockPixels.clear();
-  } else if (seen.clockPixels.empty()) {
-    seen.clockPixels = std::move(clock);
-  } else if (clock != seen.clockPixels) {
-    seen.moving = true;
-  }
+  const bool glyphs = e2e::CountGlyphEdges(clock, 200) > 20;
+  seen.clock = seen.clock || glyphs;
+  if (glyphs && !seen.clockPixels.empty() && clock != seen.clockPixels) seen.moving = true;
+  if (glyphs) seen.clockPixels = std::move(clock);
+  if (!seen.moving) return;
+  seen.top = Mean(display.Capture(0, head.x, head.y, head.width, head.height / 8));
+  seen.sky = seen.sky || (seen.top.b > 90 && seen.top.b > seen.top.r + 15);
+  seen.bottom = Mean(display.Capture(0, head.x, head.y + head.height * 2 / 3, head.width, head.height / 4));
+  seen.ground = seen.ground || (seen.bottom.r + seen.bottom.g + seen.bottom.b > 60 && seen.bottom.g >= seen.bottom.b);
 }
 
 std::string Describe(const Landscape& seen) {
