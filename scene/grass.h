@@ -20,10 +20,11 @@ struct Terrain;
 constexpr int kMaxGrassPatches = 150;
 constexpr int kGrassSections = 16;
 constexpr int kGrassVerticesPerTuft = 12;
-// A section is drawn by one DrawPrimitive of 4 triangles per tuft, and Direct3D 8 devices take
-// at most MaxPrimitiveCount (0xFFFFF here) in one call: more tufts than that could never be
-// drawn. The cap also keeps the section buffer (240 bytes a tuft) far from 32-bit sizes.
-constexpr int kMaxSectionTufts = 0xFFFFF / 4;
+// A section is drawn by one DrawPrimitive of 4 triangles per tuft. 65535 triangles in one call
+// is what every Direct3D 8 device takes (devices report 0xFFFF or more as MaxPrimitiveCount),
+// so a section holds at most 16383 tufts (3.75 MB of vertices), over five times all the grass
+// of the shipped scene (2848 nominal tufts, at most 3133 scattered).
+constexpr int kMaxSectionTufts = 0xFFFF / 4;
 // Scattering stops once every section could be full, so a huge patch count ends quickly.
 constexpr int kMaxScatteredTufts = kGrassSections * kMaxSectionTufts;
 constexpr DWORD kGrassVertexFvf = D3DFVF_XYZ | D3DFVF_TEX1;
@@ -62,6 +63,8 @@ extern GrassField TheGrass;
 
 // Copies the patch records; beyond 150, or past the end of the buffer, records are dropped.
 void LoadGrassPatches(GrassField* grass, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; a file that cannot be read loads nothing.
+void LoadGrassPatches(GrassField* grass, const char* path);
 // 1.1 tufts per nominal tuft with UseMoreGrass on, 0.75 with it off (as 32-bit floats).
 int TuftCount(int32_t count, bool useMoreGrass);
 // The 16 empty sections over the terrain's extent, then the tufts scattered into them; a tuft in

@@ -29,11 +29,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
   }
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, length, &width, &height, &components, 4),
                                                  stbi_image_free);
-  if (!rgba) return false;
-  image->width = static_cast<uint32_t>(width);
-  image->height = static_cast<uint32_t>(height);
+  if (!rgba || !AllocateImage(image, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) return false;
   const size_t count = size_t(image->width) * image->height;
-  image->argb.resize(count);
   const stbi_uc* in = rgba.get();
   for (size_t i = 0; i < count; ++i, in += 4) {
     image->argb[i] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];

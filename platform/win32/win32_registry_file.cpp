@@ -23,9 +23,7 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+char FoldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string EscapeText(std::string_view text) {
   std::string out;
@@ -218,6 +216,15 @@ std::string HomeFolder() {
 
 }  // namespace
 
+// Byte by byte: a name may hold a zero byte, which the C string functions would stop at.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldedChar(a[i]) != FoldedChar(b[i])) return false;
+  }
+  return true;
+}
+
 Key* Document::FindKey(std::string_view path) {
   for (Key& key : keys) {
     if (SameName(key.path, path)) return &key;
@@ -259,9 +266,7 @@ namespace {
 
 std::string FoldedName(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : folded) c = FoldedChar(c);
   return folded;
 }
 

@@ -22,10 +22,12 @@ struct Key {
   std::vector<Value> values;
 };
 
+// Key and value names compare without regard to ASCII case, as on Windows.
+bool SameName(std::string_view a, std::string_view b);
+
 struct Document {
   std::vector<Key> keys;
 
-  // Key and value names compare without regard to ASCII case, as on Windows.
   Key* FindKey(std::string_view path);
   const Key* FindKey(std::string_view path) const;
   bool HasKey(std::string_view path) const;  // the key itself or any key below it

@@ -118,6 +118,10 @@ std::string SafeRelativePath(const std::string& name) {
     }
     out += part;
   }
+  // "./C:/x" is as much a drive path as "C:/x" once the "." is gone.
+  if (out.size() >= 2 && out[1] == ':') {
+    return "";
+  }
   return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "tests/support/scratch_folder.h"
 #include "win32_registry_file.h"
+#include "win32_registry_overrides.h"
 
 namespace {
 
@@ -109,6 +110,24 @@ TEST_F(RegistryTest, ValuesReachTheFileOnCloseAndReadBack) {
   RegCloseKey(key);
 }
 
+// A per-run override (a hack option) hides the stored value from readers and never reaches the
+// file, even when the program saves the same value meanwhile. No other test reads "SFX".
+TEST_F(RegistryTest, OverrideIsReadButNeverWritten) {
+  HKEY key = Open(KEY_WRITE);
+  SetDword(key, "SFX", 2);
+  RegCloseKey(key);
+  win32::OverrideRegistryValue(kKey, "sfx", 1);
+  EXPECT_EQ(QueryDword("SFX"), 1);
+  key = Open(KEY_WRITE);
+  SetDword(key, "SFX", 2);
+  SetDword(key, "ShowTime", 2);
+  RegCloseKey(key);
+  EXPECT_EQ(QueryDword("SFX"), 1);
+  const std::string file = ReadText(path_);
+  EXPECT_NE(file.find("\"SFX\"=dword:00000002\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("dword:00000001"), std::string::npos) << file;
+}
+
 TEST_F(RegistryTest, AccessRightsAndBadArgumentsAreRefused) {
   HKEY key = Open(KEY_READ);
   DWORD value = 1;
@@ -191,6 +210,20 @@ TEST(RegistryFileSyntax, RepeatedKeysAndValuesMergeWhateverTheirCase) {
   ASSERT_EQ(last.values.size(), 30u);
   EXPECT_EQ(last.values[29].name, "Value29");
   EXPECT_EQ(last.values[29].number, 1u);
+}
+
+// A zero byte inside a name once ended the comparison, so two names differing after it matched.
+TEST(RegistryFileSyntax, NamesDifferingAfterAZeroByteStayApart) {
+  const std::string text = std::string("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n") +
+                           std::string("\"a\0x\"=dword:00000001\n\"a\0y\"=dword:00000002\n", 42);
+  const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
+  ASSERT_FALSE(parsed.damaged);
+  const win32::registry::Key* key = parsed.document.FindKey("k");
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->values.size(), 2u);
+  const win32::registry::Value* second = win32::registry::FindValue(*key, std::string("A\0Y", 3));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->number, 2u);
 }
 
 TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {

@@ -143,7 +143,7 @@ TEST(EntryNames, SafePathsUnicodeNamesAndArchiveNames) {
       {"a\\..\\..\\x", ""},                {"\\abs", ""},          {"/abs", ""},
       {"C:\\x", ""},                       {"dir\\", "dir"},        {"", ""},
       {std::string("a\0/..", 5), ""},      {"a\nb", ""},            {"a\x7f", ""},
-      {"\xD1\x82.txt", "\xD1\x82.txt"},
+      {"\xD1\x82.txt", "\xD1\x82.txt"},   {".\\C:\\x", ""},         {"a\\C:", "a/C:"},
   };
   for (const Case& c : cases) EXPECT_EQ(SafeRelativePath(c.name), c.safe) << c.name;
   // The Unicode form: ASCII name, zero, high byte 0x04, four high-byte characters, a copied run.
