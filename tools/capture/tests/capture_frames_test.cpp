@@ -60,10 +60,12 @@ class CaptureFrames : public testing::Test {
 };
 
 // One shot may look down into a wood or up past a tree, so uprightness is judged over shots
-// far apart in scene time: a picture drawn upside down would put the ground on top in them all.
+// far apart in scene time (sixteen of them: a long shot of the pool under the cliff or of the
+// water alone may come up several times): a picture drawn upside down would put the ground on
+// top in them all.
 TEST_F(CaptureFrames, SkyAboveGroundAcrossShots) {
-  const int shots = 8;
-  std::string dir = Capture("shots", "--frames 8 --step-ms 15000 --seed 7 --start-ms 2000 --set ShowTime=0");
+  const int shots = 16;
+  std::string dir = Capture("shots", "--frames 16 --step-ms 15000 --seed 7 --start-ms 2000 --set ShowTime=0");
   int upright = 0;
   for (int i = 0; i < shots; ++i) {
     Picture p = Frame(dir, i);
