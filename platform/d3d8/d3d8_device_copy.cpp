@@ -18,8 +18,8 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
   // A window shows what the last Present drew; headless, the front image is kept at Present.
   int ww = 0, wh = 0;
   if (context_->WindowSize(&ww, &wh)) {
-    swapChain_->PresentToFront();
-    ForgetGlState();
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    if (swapChain_->PresentToFront()) ForgetGlState();
   }
   const GLuint front = swapChain_->frontFramebuffer();
   glNamedFramebufferReadBuffer(front, GL_COLOR_ATTACHMENT0);

@@ -80,11 +80,15 @@ HRESULT BufferStore::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
   const UINT length = size == 0 ? total - offset : size;
   if (length > total - offset) return D3DERR_INVALIDCALL;
   *data = bytes.data() + offset;
-  if (dirtyBegin == dirtyEnd) {
-    dirtyBegin = offset, dirtyEnd = offset + length;
-  } else {
-    dirtyBegin = std::min(dirtyBegin, offset), dirtyEnd = std::max(dirtyEnd, offset + length);
-  }
+  auto widen = [&](UINT* begin, UINT* end) {
+    if (*begin == *end) {
+      *begin = offset, *end = offset + length;
+    } else {
+      *begin = std::min(*begin, offset), *end = std::max(*end, offset + length);
+    }
+  };
+  widen(&dirtyBegin, &dirtyEnd);
+  widen(&unscannedBegin, &unscannedEnd);
   ++locks;
   return D3D_OK;
 }
@@ -93,6 +97,25 @@ HRESULT BufferStore::Unlock() {
   if (locks == 0) return D3DERR_INVALIDCALL;
   --locks;
   return D3D_OK;
+}
+
+uint32_t IndexBuffer::HighestIndex() {
+  BufferStore& s = store();
+  if (s.unscannedBegin == s.unscannedEnd) return highest_;
+  const UINT size = indexSize();
+  const UINT first = s.unscannedBegin / size, last = std::min<UINT>(
+      (s.unscannedEnd + size - 1) / size, static_cast<UINT>(s.bytes.size() / size));
+  // A scan of the whole buffer starts afresh; one of a part can only raise the bound.
+  uint32_t highest = (first == 0 && last == s.bytes.size() / size) ? 0 : highest_;
+  for (UINT i = first; i < last; ++i) {
+    uint32_t index = 0;
+    memcpy(&index, &s.bytes[static_cast<size_t>(i) * size], size);
+    highest = std::max(highest, index);
+  }
+  highest_ = highest;
+  // Still locked: the program may write more, so the range stays to be scanned again.
+  if (s.locks == 0) s.unscannedBegin = s.unscannedEnd = 0;
+  return highest_;
 }
 
 void BufferStore::Upload() {
@@ -191,6 +214,7 @@ void Surface::AllocateTargetImage() {
 }
 
 Surface::~Surface() {
+  if (image_.renderbuffer || image_.texture) device_->ForgetImage(image_);
   if (image_.renderbuffer || (image_.texture && kind_ != Kind::kTextureLevel)) {
     device_->MakeCurrent();
     if (image_.renderbuffer) glDeleteRenderbuffers(1, &image_.renderbuffer);
