@@ -279,7 +279,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   // Size of the full chain first: the budget decides before anything is allocated.
   UINT bytes = 0, count = 0;
   for (UINT w = width, h = height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
-    bytes += w * h * info->bytesPerPixel;
+    bytes += ImageBytes(*info, w, h);
     ++count;
     if ((levels && count == levels) || (w == 1 && h == 1)) break;
   }

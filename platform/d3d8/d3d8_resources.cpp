@@ -193,12 +193,12 @@ template class BufferResource<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTY
 
 Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, IUnknown* owner, Counted* counted)
     : device_(device), kind_(kind), desc_(desc), format_(FindFormat(desc.Format)), owner_(owner), counted_(counted) {
-  if (kind_ == Kind::kImage) memory_.assign(static_cast<size_t>(desc.Width) * desc.Height * format_->bytesPerPixel, 0);
+  if (kind_ == Kind::kImage) memory_.assign(ImageBytes(*format_, desc.Width, desc.Height), 0);
 }
 
 D3DSURFACE_DESC SurfaceDesc(const FormatInfo& format, DWORD usage, D3DPOOL pool, UINT width, UINT height,
                             D3DMULTISAMPLE_TYPE samples) {
-  return {format.format, D3DRTYPE_SURFACE, usage, pool, width * height * format.bytesPerPixel, samples, width, height};
+  return {format.format, D3DRTYPE_SURFACE, usage, pool, ImageBytes(format, width, height), samples, width, height};
 }
 
 void Surface::AllocateTargetImage() {
@@ -257,11 +257,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
   if (!locked) return D3DERR_INVALIDCALL;
   if (texture_) return texture_->LockRect(level_, locked, rect, flags);
   if (locked_) return D3DERR_INVALIDCALL;
-  const UINT bpp = format_->bytesPerPixel;
-  const UINT pitch = desc_.Width * bpp;
+  const UINT pitch = RowPitch(*format_, desc_.Width);
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
   if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(desc_.Width) ||
-      r.bottom > static_cast<LONG>(desc_.Height) || r.left >= r.right || r.top >= r.bottom)
+      r.bottom > static_cast<LONG>(desc_.Height) || r.left >= r.right || r.top >= r.bottom ||
+      !BlockAligned(*format_, r, desc_.Width, desc_.Height))
     return D3DERR_INVALIDCALL;
   if (kind_ == Kind::kColorTarget) {
     // Only targets created lockable (or the back buffer with the lockable flag) can be read.
@@ -273,7 +273,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     return D3DERR_INVALIDCALL;
   }
   locked->Pitch = static_cast<INT>(pitch);
-  locked->pBits = memory_.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bpp;
+  locked->pBits = memory_.data() + PixelOffset(*format_, pitch, r.left, r.top);
   locked_ = true;
   readOnlyLock_ = (flags & D3DLOCK_READONLY) != 0;
   return D3D_OK;
@@ -285,7 +285,7 @@ HRESULT Surface::UnlockRect() {
   locked_ = false;
   if (kind_ == Kind::kColorTarget && !readOnlyLock_) {
     const RECT all{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
-    device_->WriteSurface(this, all, memory_.data(), desc_.Width * format_->bytesPerPixel);
+    device_->WriteSurface(this, all, memory_.data(), RowPitch(*format_, desc_.Width));
   }
   return D3D_OK;
 }
@@ -322,7 +322,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
     Level& level = levels_[i];
     level.width = std::max(1u, width >> i);
     level.height = std::max(1u, height >> i);
-    const UINT size = level.width * level.height * format->bytesPerPixel;
+    const UINT size = ImageBytes(*format, level.width, level.height);
     bytes_ += size;
     if (!target) level.memory.assign(size, 0);
     D3DSURFACE_DESC desc{format->format, D3DRTYPE_SURFACE, usage, pool, size, D3DMULTISAMPLE_NONE,
@@ -368,11 +368,11 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   if (l.memory.empty() || l.locked) return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(l.width), static_cast<LONG>(l.height)};
   if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(l.width) || r.bottom > static_cast<LONG>(l.height) ||
-      r.left >= r.right || r.top >= r.bottom)
+      r.left >= r.right || r.top >= r.bottom || !BlockAligned(*format_, r, l.width, l.height))
     return D3DERR_INVALIDCALL;
-  const UINT pitch = l.width * format_->bytesPerPixel;
+  const UINT pitch = RowPitch(*format_, l.width);
   locked->Pitch = static_cast<INT>(pitch);
-  locked->pBits = l.memory.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * format_->bytesPerPixel;
+  locked->pBits = l.memory.data() + PixelOffset(*format_, pitch, r.left, r.top);
   l.locked = true;
   l.readOnlyLock = (flags & D3DLOCK_READONLY) != 0;
   return D3D_OK;
@@ -389,8 +389,13 @@ void Texture::UploadLevel(UINT level) {
   Level& l = levels_[level];
   if (l.memory.empty()) return;
   device_->MakeCurrent();
-  glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
-                      static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
+  if (format_->blockBytes)
+    glCompressedTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                                  static_cast<GLsizei>(l.height), format_->internalFormat,
+                                  static_cast<GLsizei>(l.memory.size()), l.memory.data());
+  else
+    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                        static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
 }
 
 }  // namespace d3d8
