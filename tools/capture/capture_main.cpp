@@ -1,10 +1,11 @@
 // brennmoor-capture: runs the screensaver's own start-up hooks and frame loop on a headless
 // Direct3D device, with the platform clock and the scene's seed fixed, and writes the frames
-// as PNG files (or, with --benchmark, only times them).
+// as PNG files (or, with --benchmark, only times them and prints start-up time and peak memory).
 #include <d3d8.h>
 #include <mmsystem.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "media/vertex_buffer_pool.h"
 #include "platform/win32/win32_clock.h"
 #include "scene/scene_saver.h"
+#include "shell/saver_shell.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/png_file.h"
 
@@ -50,7 +52,31 @@ bool ApplySetting(SceneSaver* app, const std::string& name, long value) {
   return true;
 }
 
-// A windowless device of the requested size whose back buffer can be read after Present.
+// The names --leave-out takes.
+bool LeaveOut(SceneSaver* app, const std::string& name) {
+  static const struct { const char* name; uint32_t bit; } kObjects[] = {
+      {"sky", kSkyBoxDraws},     {"sun", kSunDraws},     {"trees", kTreeDraws},
+      {"models", kModelDraws},   {"terrain", kTerrainDraws}, {"river", kRiverDraws},
+      {"spray", kSprayDraws},    {"grass", kGrassDraws}, {"flare", kFlareDraws},
+  };
+  for (const auto& object : kObjects) {
+    if (name == object.name) {
+      app->leftOutDraws |= object.bit;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Peak resident memory of the process so far, in MiB.
+double PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// A windowless device of the requested size whose back buffer can be read after Present; its
+// depth format is the one the shell picks for the adapter.
 IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
   D3DPRESENT_PARAMETERS& pp = app->presentParameters;
   pp = {};
@@ -61,7 +87,7 @@ IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
   pp.SwapEffect = D3DSWAPEFFECT_COPY;
   pp.Windowed = TRUE;
   pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.AutoDepthStencilFormat = app->devices.adapters[app->devices.currentAdapter].depthFormat;
   pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   IDirect3DDevice8* device = nullptr;
   if (FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
@@ -113,6 +139,7 @@ void TickFrameCounter(SceneSaver* app, double* sinceTick, double stepMs) {
 
 // Entered through the platform's own entry point, like the screensaver itself.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+  const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> words = SplitCommandLine(commandLine);
   std::vector<const char*> argv = {"brennmoor-capture"};
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -122,7 +149,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     fprintf(stderr,
             "brennmoor-capture: %s\n"
             "usage: brennmoor-capture --size WxH --frames N --step-ms MS --seed S --start-ms MS --out DIR\n"
-            "                         [--every N] [--set NAME=VALUE ...] [--benchmark]\n",
+            "                         [--every N] [--set NAME=VALUE ...] [--leave-out OBJECT ...] [--benchmark]\n"
+            "objects: sky sun trees models terrain river spray grass flare\n",
             error.c_str());
     return 2;
   }
@@ -142,6 +170,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
       return 2;
     }
   }
+  for (const std::string& name : options.leftOut) {
+    if (!LeaveOut(app, name)) {
+      fprintf(stderr, "brennmoor-capture: unknown object %s\n", name.c_str());
+      return 2;
+    }
+  }
   app->mode = RunMode::Test;
   if (FAILED(app->devices.EnumerateDevices())) return 1;
   IDirect3DDevice8* device = CreateHeadlessDevice(app, options.width, options.height);
@@ -152,6 +186,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   app->device = device;
   InitTextures(app->devices.d3d, device, app->presentParameters.BackBufferFormat, nullptr);
   InitPool(device, nullptr);
+  // The ramp of the gamma setting, set as the shell sets it.
+  D3DGAMMARAMP ramp;
+  device->GetGammaRamp(&ramp);
+  FillGammaRamp(static_cast<int>(app->settings.GammControl), &ramp);
+  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
   app->SetDeviceStates(device);
   app->ShowLoadingScreen(device);
   app->LoadDigitTextures();
@@ -174,11 +213,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   while (clockMs + options.stepMs <= options.startMs) step();
 
   std::vector<double> frameMs;
+  double startupMs = 0;
   std::vector<uint8_t> rgb;
   int status = 0;
   for (int i = 0; i < options.frames; ++i) {
     auto begin = std::chrono::steady_clock::now();
     step();
+    if (i == 0) startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     if (options.benchmark || i % options.every != 0) continue;
     char name[32];
@@ -201,7 +242,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
       std::sort(steady.begin(), steady.end());
       median = steady[steady.size() / 2];
     }
-    printf("frames=%zu ms_per_frame=%.3f fps=%.2f\n", frameMs.size(), median, median > 0 ? 1000.0 / median : 0.0);
+    printf("frames=%zu ms_per_frame=%.3f fps=%.2f startup_ms=%.1f peak_rss_mb=%.1f\n", frameMs.size(), median,
+           median > 0 ? 1000.0 / median : 0.0, startupMs, PeakResidentMiB());
   }
   return status;
 }
