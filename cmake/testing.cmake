@@ -3,12 +3,23 @@
 # config folder and the environment the design asks for (two llvmpipe threads, silent audio,
 # unattended message boxes). DISPLAY tests start their own Xvfb through tests/with_xvfb.
 enable_testing()
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # No GoogleTest is packaged for the target: build Debian's sources with our compiler.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
 set(BRENNMOOR_TEST_OUTPUT ${CMAKE_BINARY_DIR}/tests)
 
 function(brennmoor_add_test name)
   cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(CMAKE_CROSSCOMPILING)
+    # Not yet ported to the Windows build.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRENNMOOR_TEST_OUTPUT})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main brennmoor_warnings)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})  # tests/support/

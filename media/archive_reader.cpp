@@ -193,9 +193,7 @@ bool Search(ArchiveReaderState& r, const ArchiveVisitor& visitor) {
     const ArchiveFileHeader& h = r.Header;
     const bool wellFormed = h.NameLength <= kMaxEntryName &&
                             uint32_t(h.HeaderSize) >= kFileHeaderBytes + h.NameLength;
-    r.Found = visitor.want(visitor.context, h, r.EntryName);
-    r.Output = nullptr;
-    bool ok = false;
+    const bool picked = visitor.want(visitor.context, h, r.EntryName);
     // Sizes no packed data could produce are refused before the buffer is allocated, so a
     // damaged header cannot ask for gigabytes.
     const uint64_t dataStart = uint64_t(r.BlockStart) + h.HeaderSize;
@@ -203,14 +201,10 @@ bool Search(ArchiveReaderState& r, const ArchiveVisitor& visitor) {
     const uint64_t packed = h.PackedSize < present ? h.PackedSize : present;
     const uint64_t producible =
         h.Method == kMethodStored ? packed : packed * kMaxBytesPerPackedByte + kMaxExpansionSlack;
-    const bool plausible = h.UnpackedSize <= producible;
-    if (r.Found && !plausible) {
-      if (!visitor.done(visitor.context, h, r.EntryName, nullptr, 0, false)) {
-        return true;
-      }
-      archive.offset = r.NextBlockStart;
-      continue;
-    }
+    // What happens to the solid chain must not depend on which entries are picked: a checker
+    // visiting every entry then reports good exactly those a lookup by name can extract.
+    r.Found = picked && h.UnpackedSize <= producible;
+    r.Output = nullptr;
     if (r.Found) {
       // One byte at least, so that an empty entry still gets a buffer to hand over.
       r.Output = static_cast<uint8_t*>(malloc(h.UnpackedSize > 0 ? h.UnpackedSize : 1));
@@ -218,18 +212,18 @@ bool Search(ArchiveReaderState& r, const ArchiveVisitor& visitor) {
         return false;
       }
     }
+    bool ok = false;
+    bool chainEnds = false;
     if ((solidArchive || r.Found) && wellFormed) {
       if (h.VersionNeeded < kOldestVersion || h.VersionNeeded > kNewestVersion) {
-        if (!r.Found) {
-          return false;  // the solid chain cannot go on past an entry it cannot decode
-        }
+        chainEnds = solidArchive;  // the chain cannot go on past an entry it cannot decode
       } else {
         archive.offset = r.BlockStart + h.HeaderSize;
         ok = ProcessEntry(r);
       }
     }
     archive.offset = r.NextBlockStart;
-    if (r.Found) {
+    if (picked) {
       uint8_t* data = r.Output;
       r.Output = nullptr;
       if (!ok) {
@@ -239,6 +233,9 @@ bool Search(ArchiveReaderState& r, const ArchiveVisitor& visitor) {
       if (!visitor.done(visitor.context, h, r.EntryName, data, ok ? h.UnpackedSize : 0, ok)) {
         return true;
       }
+    }
+    if (chainEnds) {
+      return false;
     }
   }
 }

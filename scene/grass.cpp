@@ -75,9 +75,10 @@ void ScatterGrass(GrassField* grass, const Terrain& terrain, bool useMoreGrass) 
       section.tufts.clear();
     }
   }
+  int scatterable = kMaxScatteredTufts;
   for (int p = 0; p < grass->patchCount; ++p) {
     const GrassPatch& patch = grass->patches[p];
-    for (int n = TuftCount(patch.count, useMoreGrass); n > 0; --n) {
+    for (int n = TuftCount(patch.count, useMoreGrass); n > 0 && scatterable > 0; --n, --scatterable) {
       float r = RandUnit() * terrain.cellX * 0.75f;
       float a = RandUnit() * 360;
       float x = patch.x + Cos(a * kPi / 180) * r;
@@ -85,6 +86,7 @@ void ScatterGrass(GrassField* grass, const Terrain& terrain, bool useMoreGrass) 
       float y = HeightAt(terrain, x, z, 0);
       for (GrassSection& section : grass->sections) {
         if (section.boxMin.x < x && x < section.boxMax.x && section.boxMin.z < z && z < section.boxMax.z) {
+          if (section.tufts.size() >= static_cast<size_t>(kMaxSectionTufts)) break;
           section.tufts.push_back({x, y, z});
           if (y < section.boxMin.y) section.boxMin.y = y;
           if (y > section.boxMax.y) section.boxMax.y = y;

@@ -20,6 +20,13 @@ struct Terrain;
 constexpr int kMaxGrassPatches = 150;
 constexpr int kGrassSections = 16;
 constexpr int kGrassVerticesPerTuft = 12;
+// A section is drawn by one DrawPrimitive of 4 triangles per tuft. 65535 triangles in one call
+// is what every Direct3D 8 device takes (devices report 0xFFFF or more as MaxPrimitiveCount),
+// so a section holds at most 16383 tufts (3.75 MB of vertices), over five times all the grass
+// of the shipped scene (2848 nominal tufts, at most 3133 scattered).
+constexpr int kMaxSectionTufts = 0xFFFF / 4;
+// Scattering stops once every section could be full, so a huge patch count ends quickly.
+constexpr int kMaxScatteredTufts = kGrassSections * kMaxSectionTufts;
 constexpr DWORD kGrassVertexFvf = D3DFVF_XYZ | D3DFVF_TEX1;
 // Tufts are stored at four times their world size; the shader's matrix scales them back.
 constexpr float kGrassSpaceScale = 0.25f;
@@ -59,7 +66,8 @@ void LoadGrassPatches(GrassField* grass, const BYTE* bytes, DWORD size);
 // 1.1 tufts per nominal tuft with UseMoreGrass on, 0.75 with it off (as 32-bit floats).
 int TuftCount(int32_t count, bool useMoreGrass);
 // The 16 empty sections over the terrain's extent, then the tufts scattered into them; a tuft in
-// no section (outside, or exactly on a border) is dropped. Two random draws per tuft.
+// no section (outside, or exactly on a border) or in a full one is dropped. Two random draws per
+// scattered tuft, at most kMaxScatteredTufts of them.
 void ScatterGrass(GrassField* grass, const Terrain& terrain, bool useMoreGrass);
 // The 12 vertices of one tuft with base point base (world units) and size factor s.
 void WriteTuftVertices(Vec3 base, float s, GrassVertex* out);

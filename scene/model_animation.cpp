@@ -39,8 +39,9 @@ void Bracket(const std::vector<Key>& keys, float time, int32_t spacing, int* k, 
     return;
   }
   *k = i;
-  int32_t span = keys[i + 1].time - keys[i].time;
-  if (span != 0) *f = (time - keys[i].time) / span;
+  // Key times are any int32 the file holds; their difference needs more bits.
+  const int64_t span = int64_t(keys[i + 1].time) - keys[i].time;
+  if (span != 0) *f = (time - static_cast<float>(keys[i].time)) / static_cast<float>(span);
 }
 
 void PoseBone(ModelBone* bone, float time, int32_t spacing) {

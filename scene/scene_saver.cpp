@@ -35,7 +35,7 @@ constexpr int kSceneArchive = 453;
 constexpr float kShaderTimeWrap = 3141.5928f;  // 1000 pi: the shaders' waves repeat there
 
 // Extracts one file of the scene archive; the caller frees the bytes.
-bool Extract(MemoryArchive* archive, const char* path, BYTE** bytes, DWORD* size) {
+bool Extract(MemoryArchive* archive, const char* path, BYTE** bytes, uint32_t* size) {
   *bytes = nullptr;
   *size = 0;
   return ExtractArchiveFile(bytes, size, path, archive, nullptr) != 0;
@@ -152,7 +152,7 @@ int SceneSaver::LoadScene(IDirect3DDevice8* device) {
   MemoryArchive archive = {};
   LoadMediaResource(&archive, kSceneArchive);
   BYTE* bytes = nullptr;
-  DWORD size = 0;
+  uint32_t size = 0;
 
   if (Extract(&archive, "Data/Cam_Tracks.evd", &bytes, &size)) {
     LoadTracks(&tracks, bytes, size);

@@ -2,6 +2,9 @@
 // audio channels, table switches (inside an entry and between solid entries) and damaged input.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "archive_fixture.h"
 
 namespace {
@@ -153,6 +156,50 @@ TEST(Rar20Unpack, SolidEntryUsesTablesSentAtTheEndOfThePreviousOne) {
                    kMainSolid);
   EXPECT_EQ(Extract(archive, "two"), "baba");
   EXPECT_EQ(Extract(archive, "one"), "a");
+}
+
+// What a visit of every entry reports good (as `rar20 t` does) must be what a lookup by name
+// extracts. A checker once went on past an entry the solid chain could not decode, or left an
+// implausibly large one out of the chain, while a lookup stopped at it or decoded it.
+TEST(Rar20Unpack, CheckingEveryEntryAgreesWithLookupsOnDamagedSolidArchives) {
+  StreamBuilder first;
+  first.LzTables();
+  first.Main('a');
+  StreamBuilder second;
+  second.UseTables(StreamBuilder::StandardLzLengths());
+  second.Main('b');
+  second.NewMatch(3, 2);
+  const FixtureEntry one = PackedEntry("one", first.Finish(), "a");
+  const FixtureEntry two = PackedEntry("two", second.Finish(), "baba", kEntrySolid);
+  FixtureEntry unsupported = StoredEntry("mid", "xyz");
+  unsupported.version = 29;
+  FixtureEntry huge = one;
+  huge.unpackedSize = 0x7FFFFFFF;
+  const std::vector<std::vector<FixtureEntry>> archives = {
+      {one, unsupported, two},
+      {huge, two},
+      {one, StoredEntry("mid", "xyz"), two},
+  };
+  for (size_t a = 0; a < archives.size(); ++a) {
+    const std::vector<uint8_t> bytes = BuildArchive(archives[a], kMainSolid);
+    MemoryArchive archive = {bytes.data(), uint32_t(bytes.size()), 0};
+    std::map<std::string, std::string> good;
+    const ArchiveVisitor visitor = {
+        [](void*, const ArchiveFileHeader&, const char*) { return true; },
+        [](void* context, const ArchiveFileHeader&, const char* name, uint8_t* data, uint32_t size, bool ok) {
+          if (ok) (*static_cast<std::map<std::string, std::string>*>(context))[name] =
+              std::string(reinterpret_cast<char*>(data), size);
+          free(data);
+          return true;
+        },
+        &good};
+    VisitArchive(&archive, nullptr, visitor);
+    for (const FixtureEntry& entry : archives[a]) {
+      const auto checked = good.find(entry.name);
+      EXPECT_EQ(Extract(bytes, entry.name.c_str()), checked != good.end() ? checked->second : "<failed>")
+          << "archive " << a << ", entry " << entry.name;
+    }
+  }
 }
 
 TEST(Rar20Unpack, DamagedOrShortStreamsFailWithoutOverrunningTheEntry) {

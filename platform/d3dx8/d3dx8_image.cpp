@@ -4,6 +4,14 @@
 
 namespace d3dx8 {
 
+bool AllocateImage(DecodedImage* image, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+  image->width = width;
+  image->height = height;
+  image->argb.resize(size_t(width) * height);
+  return true;
+}
+
 bool DecodeImage(const void* data, size_t size, DecodedImage* image) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   *image = DecodedImage{};

@@ -55,10 +55,17 @@ struct DecodedImage {
   PixelBuffer argb;  // width * height pixels, 0xAARRGGBB, rows top to bottom
 };
 
-// Files larger than this on either side are refused as unreadable rather than allocated.
-constexpr uint32_t kMaxImageSide = 16384;
+// Files larger than this on either side are refused as unreadable rather than allocated: the
+// device's largest texture side (MaxTextureWidth/Height), four times the scene's largest picture
+// (1024 x 1024); at this size the ARGB pixels take 64 MiB.
+constexpr uint32_t kMaxImageSide = 4096;
 
 // ---- Functions --------------------------------------------------------------------------------
+
+// Sizes image->argb for width x height pixels; false, with nothing allocated, when a side is 0
+// or beyond kMaxImageSide. Every decoder, whatever library it wraps, sizes its image here once
+// the header is read and before any pixel is decoded.
+bool AllocateImage(DecodedImage* image, uint32_t width, uint32_t height);
 
 // Each returns false for data it cannot read (truncated, unsupported variant, absurd size);
 // the image is then left empty.

@@ -38,7 +38,6 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image) {
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
   const bool topDown = rawHeight < 0;
   const uint32_t height = uint32_t(topDown ? -rawHeight : rawHeight);
-  if (uint32_t(width) > kMaxImageSide || height > kMaxImageSide) return false;
   if (bits != 8 && bits != 24 && bits != 32) return false;
   if (!(compression == kRgb || (compression == kBitFields && bits == 32))) return false;
 
@@ -67,7 +66,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image) {
 
   const size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
   if (pixelOffset > size || (size - pixelOffset) / stride < height) return false;
-  image->argb.resize(size_t(width) * height);
+  if (!AllocateImage(image, uint32_t(width), height)) return false;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = data + pixelOffset + size_t(topDown ? y : height - 1 - y) * stride;
     uint32_t* out = &image->argb[size_t(y) * uint32_t(width)];
@@ -84,8 +83,6 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image) {
       }
     }
   }
-  image->width = uint32_t(width);
-  image->height = height;
   image->fileType = ImageFileType::Bmp;
   image->layout = bits == 8 ? ImageLayout::Palette8 : alpha ? ImageLayout::Argb32 : ImageLayout::Xrgb32;
   return true;

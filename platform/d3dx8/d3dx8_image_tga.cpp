@@ -49,7 +49,6 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image) {
   const uint32_t baseType = rle ? type - 8 : type;
 
   if (baseType < 1 || baseType > 3 || (type > 3 && type < 9) || type > 11) return false;
-  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
   if (baseType == 1 && (mapType != 1 || depth != 8 || mapLength == 0)) return false;
   if (baseType == 2 && depth != 16 && depth != 15 && depth != 24 && depth != 32) return false;
   if (baseType == 3 && depth != 8) return false;
@@ -80,7 +79,7 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image) {
   // (a run packet of 128 pixels per 1 + pixelBytes bytes).
   const size_t least = rle ? (count + 127) / 128 * (1 + size_t(pixelBytes)) : count * size_t(pixelBytes);
   if (pos > size || size - pos < least) return false;
-  image->argb.resize(count);
+  if (!AllocateImage(image, width, height)) return false;
   auto decode = [&](const uint8_t* p) {
     if (baseType == 1) return palette[p[0]];
     return TrueColour(p, baseType == 3 ? 1 : pixelBytes, alphaBits);
@@ -117,8 +116,6 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image) {
     }
   }
 
-  image->width = width;
-  image->height = height;
   image->fileType = ImageFileType::Tga;
   switch (baseType) {
     case 1: image->layout = paletteAlpha ? ImageLayout::PaletteAlpha8 : ImageLayout::Palette8; break;

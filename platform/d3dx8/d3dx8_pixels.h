@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
-#include "d3d8types.h"
+#include <windows.h>
+
+#include <d3d8.h>
 
 namespace d3dx8 {
 

@@ -4,6 +4,8 @@
 
 #include <math.h>
 
+#include <windows.h>
+
 #include "d3d8types.h"
 
 #define D3DX_PI ((FLOAT)3.141592654f)

@@ -1,11 +1,6 @@
-// The replaceable clock and the time functions that read it: the system clock uses the
-// monotonic clock for ticks and the local time zone for GetLocalTime.
+// The replaceable clock and the manual clock; the system clock and the time functions that
+// read the current clock are the platform's (win32_clock_linux.cpp, platform/windows).
 #include "win32_clock.h"
-
-#include <time.h>
-
-#include <chrono>
-#include <thread>
 
 namespace win32 {
 namespace {
@@ -52,39 +47,11 @@ SYSTEMTIME TimeFromMilliseconds(long long milliseconds) {
   return time;
 }
 
-class SystemClock : public Clock {
- public:
-  DWORD TickMilliseconds() override {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  }
-
-  void LocalTime(SYSTEMTIME* time) override {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    time->wYear = static_cast<WORD>(local.tm_year + 1900);
-    time->wMonth = static_cast<WORD>(local.tm_mon + 1);
-    time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    time->wDay = static_cast<WORD>(local.tm_mday);
-    time->wHour = static_cast<WORD>(local.tm_hour);
-    time->wMinute = static_cast<WORD>(local.tm_min);
-    time->wSecond = static_cast<WORD>(local.tm_sec);
-    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
-  }
-
-  void Sleep(DWORD milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-};
-
-SystemClock g_systemClock;
-Clock* g_clock = &g_systemClock;
+Clock* g_clock = &SystemClock();
 
 }  // namespace
 
-void SetClock(Clock* clock) { g_clock = clock != nullptr ? clock : &g_systemClock; }
+void SetClock(Clock* clock) { g_clock = clock != nullptr ? clock : &SystemClock(); }
 
 Clock& CurrentClock() { return *g_clock; }
 
@@ -115,17 +82,3 @@ SYSTEMTIME ManualClock::DefaultStartTime() {
 }
 
 }  // namespace win32
-
-DWORD WINAPI timeGetTime(void) { return win32::CurrentClock().TickMilliseconds(); }
-
-MMRESULT WINAPI timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
-
-MMRESULT WINAPI timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
-
-DWORD WINAPI GetTickCount(void) { return win32::CurrentClock().TickMilliseconds(); }
-
-void WINAPI Sleep(DWORD milliseconds) { win32::CurrentClock().Sleep(milliseconds); }
-
-void WINAPI GetLocalTime(LPSYSTEMTIME systemTime) {
-  if (systemTime != nullptr) win32::CurrentClock().LocalTime(systemTime);
-}

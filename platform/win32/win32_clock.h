@@ -19,6 +19,8 @@ class Clock {
 // The caller keeps ownership and must outlive its installation.
 void SetClock(Clock* clock);
 Clock& CurrentClock();
+// The platform's own clock, installed while no other is.
+Clock& SystemClock();
 
 // A clock that stands still until advanced. Sleep advances it by the time asked for, so a
 // loop that sleeps between frames sees time pass at exactly that step and never blocks.

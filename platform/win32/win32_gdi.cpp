@@ -236,7 +236,8 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
   }
   win32::WindowRecord* record = win32::FindWindowRecord(target->window);
   Display* display = win32::X11Connection();
-  if (record == nullptr || display == nullptr || record->x11Window == 0 || record->x11Gone) {
+  unsigned long x11Window = record != nullptr ? record->native->X11Window() : 0;
+  if (record == nullptr || display == nullptr || x11Window == 0) {
     return record != nullptr;  // a window without a display shows nothing, as a hidden one would
   }
   int screen = DefaultScreen(display);
@@ -256,8 +257,8 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
                 bitmap.pixels[static_cast<size_t>(sourceY + row) * bitmap.width + sourceX + column]);
     }
   }
-  GC gc = XCreateGC(display, record->x11Window, 0, nullptr);
-  XPutImage(display, record->x11Window, gc, image, 0, 0, x, y, width, height);
+  GC gc = XCreateGC(display, x11Window, 0, nullptr);
+  XPutImage(display, x11Window, gc, image, 0, 0, x, y, width, height);
   XFreeGC(display, gc);
   XDestroyImage(image);
   XFlush(display);

@@ -1,17 +1,14 @@
 // The message queue of the Win32 stand-in: posted messages, window timers, WM_PAINT for windows
-// that need painting, and the translation of SDL2 and X11 events into the window messages a
-// Win32 program sees. One queue for the one thread of the program.
+// that need painting, and the window messages a Win32 program sees made from the events the
+// window backends report. One queue for the one thread of the program.
 #include <windows.h>
-
-#include <SDL.h>
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <deque>
-#include <thread>
 #include <vector>
 
 #include "win32_dialog.h"
+#include "win32_window_events.h"
 #include "win32_window_internal.h"
 
 namespace win32 {
@@ -50,27 +47,6 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Queue().posted.push_back(msg);
 }
 
-WPARAM VirtualKey(SDL_Keycode key) {
-  if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
-  if ((key >= '0' && key <= '9') || key == ' ') return static_cast<WPARAM>(key);
-  switch (key) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-    default: break;
-  }
-  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
-  return static_cast<WPARAM>(key & 0xFF);
-}
-
 struct TopLevelPost {
   UINT message;
   WPARAM wParam;
@@ -87,119 +63,9 @@ void PostToTopLevel(UINT message, WPARAM wParam) {
       &post);
 }
 
-void TranslateSdlEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      // SDL turns SIGTERM and SIGINT into a quit request: the program closes as when its
-      // windows are closed, so a screensaver host or Ctrl+C can end it.
-      PostToTopLevel(WM_CLOSE, 0);
-      return;
-    case SDL_WINDOWEVENT: {
-      WindowRecord* record = FindWindowBySdlId(event.window.windowID);
-      if (record == nullptr) return;
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: Post(record->handle, WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_EXPOSED: record->needsPaint = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          if (!Queue().active) {
-            Queue().active = true;
-            PostToTopLevel(WM_ACTIVATEAPP, TRUE);
-          }
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          // Focus moving between our own windows is no deactivation of the program.
-          if (Queue().active && SDL_GetKeyboardFocus() == nullptr) {
-            Queue().active = false;
-            PostToTopLevel(WM_ACTIVATEAPP, FALSE);
-          }
-          break;
-        default: break;
-      }
-      return;
-    }
-    case SDL_KEYDOWN: {
-      WindowRecord* record = FindWindowBySdlId(event.key.windowID);
-      if (record == nullptr) return;
-      LPARAM lParam = 1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16) |
-                      (event.key.repeat ? (1L << 30) : 0);
-      Post(record->handle, WM_KEYDOWN, VirtualKey(event.key.keysym.sym), lParam);
-      return;
-    }
-    case SDL_KEYUP: {
-      WindowRecord* record = FindWindowBySdlId(event.key.windowID);
-      if (record == nullptr) return;
-      Post(record->handle, WM_KEYUP, VirtualKey(event.key.keysym.sym),
-           1 | (static_cast<LPARAM>(event.key.keysym.scancode & 0xFF) << 16) | (3L << 30));
-      return;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      WindowRecord* record = FindWindowBySdlId(event.button.windowID);
-      if (record == nullptr) return;
-      bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      UINT message = 0;
-      switch (event.button.button) {
-        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        default: return;
-      }
-      Post(record->handle, message, 0, MAKELONG(event.button.x, event.button.y));
-      return;
-    }
-    case SDL_MOUSEMOTION: {
-      WindowRecord* record = FindWindowBySdlId(event.motion.windowID);
-      if (record == nullptr) return;
-      WPARAM buttons = 0;
-      if (event.motion.state & SDL_BUTTON_LMASK) buttons |= MK_LBUTTON;
-      if (event.motion.state & SDL_BUTTON_RMASK) buttons |= MK_RBUTTON;
-      if (event.motion.state & SDL_BUTTON_MMASK) buttons |= MK_MBUTTON;
-      // As on Windows, the window under the pointer chooses the cursor first.
-      Post(record->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(record->handle), MAKELONG(1, WM_MOUSEMOVE));
-      Post(record->handle, WM_MOUSEMOVE, buttons, MAKELONG(event.motion.x, event.motion.y));
-      return;
-    }
-    default: return;
-  }
-}
-
-// Events of the stand-in's own X11 connection: the preview children in foreign windows.
-void TranslateX11Events() {
-  Display* display = X11Connection();
-  if (display == nullptr) return;
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    WindowRecord* record = FindWindowByX11(event.xany.window);
-    if (record == nullptr) continue;
-    switch (event.type) {
-      case Expose:
-        if (event.xexpose.count == 0) record->needsPaint = true;
-        break;
-      case DestroyNotify:
-        // Destroyed behind our back: the preview host went away and took our child with it,
-        // or another client destroyed one of our windows.
-        if (event.xdestroywindow.window == record->x11Window) {
-          record->x11Gone = true;
-          Post(record->handle, WM_DESTROY, 0, 0);
-        }
-        break;
-      case KeyPress: Post(record->handle, WM_KEYDOWN, event.xkey.keycode, 1); break;
-      case ButtonPress:
-        Post(record->handle, event.xbutton.button == Button3 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, 0,
-             MAKELONG(event.xbutton.x, event.xbutton.y));
-        break;
-      default: break;
-    }
-  }
-}
-
 void PumpEvents() {
-  if (EnsureSdlVideo()) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) TranslateSdlEvent(event);
-  }
-  TranslateX11Events();
+  PumpSdlEvents();
+  PumpX11Events();
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -258,6 +124,57 @@ bool TakeMessage(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool rem
 
 }  // namespace
 
+// ---- Events of the window backends ----
+
+void DeliverKey(WindowRecord& record, bool down, WPARAM virtualKey, unsigned scancode, bool repeat) {
+  LPARAM lParam = 1 | (static_cast<LPARAM>(scancode & 0xFF) << 16);
+  if (!down) {
+    lParam |= 3L << 30;
+  } else if (repeat) {
+    lParam |= 1L << 30;
+  }
+  Post(record.handle, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, lParam);
+}
+
+void DeliverButton(WindowRecord& record, MouseButton button, bool down, int x, int y) {
+  UINT message = 0;
+  switch (button) {
+    case MouseButton::Left: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case MouseButton::Right: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case MouseButton::Middle: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+  }
+  Post(record.handle, message, 0, MAKELONG(x, y));
+}
+
+void DeliverMotion(WindowRecord& record, WPARAM buttons, int x, int y) {
+  // As on Windows, the window under the pointer chooses the cursor first.
+  Post(record.handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(record.handle), MAKELONG(1, WM_MOUSEMOVE));
+  Post(record.handle, WM_MOUSEMOVE, buttons, MAKELONG(x, y));
+}
+
+void DeliverResize(WindowRecord& record, int width, int height) {
+  RECT& client = record.clientRect;
+  if (client.right - client.left == width && client.bottom - client.top == height) return;
+  client.right = client.left + width;
+  client.bottom = client.top + height;
+  Post(record.handle, WM_SIZE, SIZE_RESTORED, MAKELONG(width, height));
+  record.needsPaint = true;
+}
+
+void DeliverExpose(WindowRecord& record) { record.needsPaint = true; }
+
+void DeliverClose(WindowRecord& record) { Post(record.handle, WM_CLOSE, 0, 0); }
+
+void DeliverDestroyed(WindowRecord& record) { Post(record.handle, WM_DESTROY, 0, 0); }
+
+void DeliverFocus(bool programFocused) {
+  if (programFocused == Queue().active) return;
+  Queue().active = programFocused;
+  PostToTopLevel(WM_ACTIVATEAPP, programFocused ? TRUE : FALSE);
+}
+
+void DeliverQuitRequest() { PostToTopLevel(WM_CLOSE, 0); }
+
 void ForgetWindowMessages(HWND window) {
   MessageState& queue = Queue();
   std::erase_if(queue.posted, [window](const MSG& m) { return m.hwnd == window; });
@@ -279,11 +196,7 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterM
   if (window != nullptr && win32::FindWindowRecord(window) == nullptr) return -1;
   while (!PeekMessageA(message, window, filterMin, filterMax, PM_REMOVE)) {
     // Nothing to do until an event, a post or a timer: wait a little and look again.
-    if (win32::EnsureSdlVideo()) {
-      SDL_WaitEventTimeout(nullptr, 5);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    win32::WaitForEvents(5);
   }
   return message->message == WM_QUIT ? FALSE : TRUE;
 }

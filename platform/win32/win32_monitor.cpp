@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "win32_window_internal.h"
+#include "win32_x11_display.h"
 
 namespace {
 
@@ -26,10 +27,21 @@ struct Monitor {
   int refresh;
 };
 
+// Under a host, its window is the whole desktop: the program covers it as it would a monitor.
+bool HostMonitor(std::vector<Monitor>* monitors) {
+  Display* display = win32::X11Connection();
+  int width = 0, height = 0;
+  if (win32::HostWindow() == 0 || !win32::X11WindowSize(win32::HostWindow(), &width, &height)) return false;
+  int depth = DefaultDepth(display, DefaultScreen(display));
+  monitors->push_back({"host window", {0, 0, width, height}, depth >= 24 ? 32 : depth, 60});
+  return true;
+}
+
 // XRandR's monitors when the X server has them (RandR 1.5 lists every active head, even where
 // SDL folds them into one display), else SDL's displays.
 std::vector<Monitor> Monitors() {
   std::vector<Monitor> monitors;
+  if (HostMonitor(&monitors)) return monitors;
   if (Display* display = win32::X11Connection()) {
     int count = 0;
     XRRMonitorInfo* info = nullptr;

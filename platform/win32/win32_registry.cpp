@@ -1,5 +1,7 @@
 // The registry functions over the file-backed HKEY_CURRENT_USER. Changes wait in this process
-// until RegFlushKey or RegCloseKey commits them; queries see the file overlaid with them.
+// until RegFlushKey or RegCloseKey commits them; queries see the file overlaid with them. The
+// file is read when a key is opened or created and after a commit, not on every query: what
+// other processes write becomes visible at the next open.
 #include <string.h>
 
 #include <mutex>
@@ -22,6 +24,8 @@ struct OpenKey {
 struct RegistryState {
   std::mutex mutex;
   std::vector<Change> pending;
+  win32::registry::Document file;  // as last read
+  bool fileRead = false;
 };
 
 RegistryState& State() {
@@ -56,30 +60,44 @@ bool ResolvePath(HKEY key, LPCSTR subKey, std::string* path) {
   return true;
 }
 
-// The file's current contents with this process's pending changes applied. Caller holds the lock.
-win32::registry::Document CurrentView(const RegistryState& state) {
-  win32::registry::Document document =
-      win32::registry::LoadRegistryFile(win32::registry::RegistryFilePath()).document;
-  for (const Change& change : state.pending) {
-    win32::registry::Key& key = document.AddKey(change.keyPath);
-    if (change.kind == Change::Kind::CreateKey) continue;
-    std::vector<win32::registry::Value>& values = key.values;
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (strcasecmp(values[i].name.c_str(), change.value.name.c_str()) == 0) {
-        values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
-    if (change.kind == Change::Kind::SetValue) values.push_back(change.value);
+// The file as last read, read now when a key open or a commit made it stale. Caller holds the lock.
+const win32::registry::Document& File(RegistryState& state) {
+  if (!state.fileRead) {
+    state.file = win32::registry::LoadRegistryFile(win32::registry::RegistryFilePath()).document;
+    state.fileRead = true;
   }
-  return document;
+  return state.file;
+}
+
+bool KeyExists(RegistryState& state, const std::string& path) {
+  for (const Change& change : state.pending) {
+    if (win32::registry::KeyIsAtOrBelow(change.keyPath, path)) return true;
+  }
+  return File(state).HasKey(path);
+}
+
+// The latest pending change to the value decides; without one the file does. Caller holds the lock.
+const win32::registry::Value* FindCurrentValue(RegistryState& state, const std::string& path, const char* name) {
+  const char* wanted = name != nullptr ? name : "";
+  for (auto change = state.pending.rbegin(); change != state.pending.rend(); ++change) {
+    if (change->kind == Change::Kind::CreateKey || !win32::registry::SameName(change->keyPath, path) ||
+        !win32::registry::SameName(change->value.name, wanted)) {
+      continue;
+    }
+    return change->kind == Change::Kind::SetValue ? &change->value : nullptr;
+  }
+  const win32::registry::Key* key = File(state).FindKey(path);
+  return key != nullptr ? win32::registry::FindValue(*key, wanted) : nullptr;
 }
 
 LONG Commit(RegistryState& state) {
   if (state.pending.empty()) return ERROR_SUCCESS;
   const LONG status = win32::registry::CommitChanges(win32::registry::RegistryFilePath(), state.pending);
   // A failed commit keeps the changes so that a later flush can still write them.
-  if (status == ERROR_SUCCESS) state.pending.clear();
+  if (status == ERROR_SUCCESS) {
+    state.pending.clear();
+    state.fileRead = false;
+  }
   return status;
 }
 
@@ -91,7 +109,8 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
 
   RegistryState& state = State();
   std::lock_guard lock(state.mutex);
-  const bool exists = CurrentView(state).HasKey(path);
+  state.fileRead = false;
+  const bool exists = KeyExists(state, path);
   if (!exists && !create) return ERROR_FILE_NOT_FOUND;
   if (!exists) {
     Change change;
@@ -130,10 +149,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
 
   RegistryState& state = State();
   std::lock_guard lock(state.mutex);
-  const win32::registry::Document document = CurrentView(state);
-  const win32::registry::Key* found = document.FindKey(path);
-  const win32::registry::Value* value =
-      found != nullptr ? win32::registry::FindValue(*found, valueName != nullptr ? valueName : "") : nullptr;
+  const win32::registry::Value* value = FindCurrentValue(state, path, valueName);
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
 
   BYTE bytes[4];
@@ -189,10 +205,7 @@ LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
   if ((open->access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   RegistryState& state = State();
   std::lock_guard lock(state.mutex);
-  const win32::registry::Key* found = CurrentView(state).FindKey(open->path);
-  if (found == nullptr || win32::registry::FindValue(*found, valueName != nullptr ? valueName : "") == nullptr) {
-    return ERROR_FILE_NOT_FOUND;
-  }
+  if (FindCurrentValue(state, open->path, valueName) == nullptr) return ERROR_FILE_NOT_FOUND;
   Change change;
   change.kind = Change::Kind::DeleteValue;
   change.keyPath = open->path;

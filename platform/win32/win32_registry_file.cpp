@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <unordered_map>
 
 namespace win32::registry {
 namespace {
@@ -22,9 +23,7 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+char FoldedChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string EscapeText(std::string_view text) {
   std::string out;
@@ -217,6 +216,15 @@ std::string HomeFolder() {
 
 }  // namespace
 
+// Byte by byte: a name may hold a zero byte, which the C string functions would stop at.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldedChar(a[i]) != FoldedChar(b[i])) return false;
+  }
+  return true;
+}
+
 Key* Document::FindKey(std::string_view path) {
   for (Key& key : keys) {
     if (SameName(key.path, path)) return &key;
@@ -228,16 +236,17 @@ const Key* Document::FindKey(std::string_view path) const {
   return const_cast<Document*>(this)->FindKey(path);
 }
 
+bool KeyIsAtOrBelow(std::string_view keyPath, std::string_view path) {
+  if (path.empty()) return true;
+  if (SameName(keyPath, path)) return true;
+  return keyPath.size() > path.size() && keyPath[path.size()] == '\\' && SameName(keyPath.substr(0, path.size()), path);
+}
+
 bool Document::HasKey(std::string_view path) const {
-  if (path.empty()) return true;  // the root always exists
   for (const Key& key : keys) {
-    if (SameName(key.path, path)) return true;
-    if (key.path.size() > path.size() && key.path[path.size()] == '\\' &&
-        SameName(std::string_view(key.path).substr(0, path.size()), path)) {
-      return true;
-    }
+    if (KeyIsAtOrBelow(key.path, path)) return true;
   }
-  return false;
+  return path.empty();  // the root always exists
 }
 
 Key& Document::AddKey(std::string_view path) {
@@ -253,10 +262,55 @@ const Value* FindValue(const Key& key, std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldedChar(c);
+  return folded;
+}
+
+// Builds the document line by line with every key and value found by hash, so a file of n lines
+// is read in time proportional to n.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(Document* document) : document_(document) {}
+
+  void EnterKey(std::string_view path) {
+    auto [found, added] = keys_.try_emplace(FoldedName(path), document_->keys.size());
+    if (added) {
+      document_->keys.push_back(Key{std::string(path), {}});
+      values_.emplace_back();
+    }
+    current_ = found->second;
+  }
+  bool InKey() const { return current_ != kNone; }
+  // Same rule as SetValue: a later line replaces the value and keeps the first spelling.
+  void SetValue(Value value) {
+    Key& key = document_->keys[current_];
+    auto [found, added] = values_[current_].try_emplace(FoldedName(value.name), key.values.size());
+    if (added) {
+      key.values.push_back(std::move(value));
+    } else {
+      value.name = key.values[found->second].name;
+      key.values[found->second] = std::move(value);
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = ~size_t(0);
+  Document* document_;
+  std::unordered_map<std::string, size_t> keys_;
+  std::vector<std::unordered_map<std::string, size_t>> values_;
+  size_t current_ = kNone;
+};
+
+}  // namespace
+
 ParseResult ParseDocument(std::string_view text) {
   ParseResult result;
   if (text.empty()) return result;
-  Key* current = nullptr;
+  DocumentBuilder builder(&result.document);
   bool headerSeen = false;
   size_t lineNumber = 0;
   size_t pos = 0;
@@ -282,11 +336,11 @@ ParseResult ParseDocument(std::string_view text) {
     } else if (line.front() == '[') {
       std::string path;
       valid = ParseKeyLine(line, &path);
-      if (valid) current = &result.document.AddKey(path);
+      if (valid) builder.EnterKey(path);
     } else {
       Value value;
-      valid = current != nullptr && ParseValueLine(line, &value);
-      if (valid) SetValue(*current, value);
+      valid = builder.InKey() && ParseValueLine(line, &value);
+      if (valid) builder.SetValue(std::move(value));
     }
     if (!valid) {
       result.damaged = true;

@@ -22,10 +22,12 @@ struct Key {
   std::vector<Value> values;
 };
 
+// Key and value names compare without regard to ASCII case, as on Windows.
+bool SameName(std::string_view a, std::string_view b);
+
 struct Document {
   std::vector<Key> keys;
 
-  // Key and value names compare without regard to ASCII case, as on Windows.
   Key* FindKey(std::string_view path);
   const Key* FindKey(std::string_view path) const;
   bool HasKey(std::string_view path) const;  // the key itself or any key below it
@@ -33,6 +35,9 @@ struct Document {
 };
 
 const Value* FindValue(const Key& key, std::string_view name);
+
+// True when keyPath is path itself or a key below it (every key is below the root, "").
+bool KeyIsAtOrBelow(std::string_view keyPath, std::string_view path);
 
 struct ParseResult {
   Document document;

@@ -1,16 +1,9 @@
-// Windows of the Win32 stand-in: the class table, the window table, window creation over SDL2
-// (captioned and borderless pop-up windows) and Xlib (children of a foreign X11 window, the
-// preview host), client rectangles, the cursor, and FindWindowA across the processes on the display.
+// Windows of the Win32 stand-in: the class table, the window table, window creation (each kind
+// of window is one backend of win32_window_backend.h), client rectangles, the cursor, and
+// FindWindowA across the processes on the display.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +12,7 @@
 #include "win32_dialog.h"
 #include "win32_window_internal.h"
 #include "win32_window_sdl.h"
+#include "win32_x11_display.h"
 
 namespace win32 {
 namespace {
@@ -38,11 +32,9 @@ struct WindowState {
   std::vector<WindowClass> classes;
   std::vector<std::unique_ptr<WindowRecord>> windows;
   uintptr_t nextHandle = kFirstHandle;
-  bool sdlTried = false;
-  bool sdlReady = false;
-  bool x11Tried = false;
-  Display* x11 = nullptr;
   bool cursorVisible = true;
+  unsigned long hostWindow = 0;
+  bool resizable = false;
 };
 
 WindowState& State() {
@@ -57,87 +49,12 @@ constexpr LONG kCaption = 20;
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-const char kClassProperty[] = "_BRENNMOOR_WINDOW_CLASS";
-
-int IgnoreX11Error(Display*, XErrorEvent*) { return 0; }
-
 const WindowClass* FindClass(const char* name) {
   if (name == nullptr) return nullptr;
   for (const WindowClass& c : State().classes) {
     if (strcasecmp(c.name.c_str(), name) == 0) return &c;
   }
   return nullptr;
-}
-
-unsigned long SdlX11Window(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
-}
-
-// Marks an X11 window with its window class so that other processes' FindWindowA sees it.
-void PublishClass(unsigned long x11Window, const std::string& className) {
-  Display* display = X11Connection();
-  if (display == nullptr || x11Window == 0) return;
-  Atom property = XInternAtom(display, kClassProperty, False);
-  XChangeProperty(display, x11Window, property, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(className.data()),
-                  static_cast<int>(className.size()));
-  XFlush(display);
-}
-
-// An owned window is transient for its owner, which is how X11 says the same thing.
-void PublishOwner(const WindowRecord& record) {
-  Display* display = X11Connection();
-  WindowRecord* owner = record.owner != nullptr ? FindWindowRecord(record.owner) : nullptr;
-  if (display == nullptr || owner == nullptr || owner->x11Window == 0 || record.x11Window == 0) return;
-  XSetTransientForHint(display, record.x11Window, owner->x11Window);
-  XFlush(display);
-}
-
-std::string ReadStringProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(display, window, property, 0, 256, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return text;
-}
-
-// Depth-first search of the X11 window tree; a window manager puts client windows a level or
-// two below the root, so a few levels are enough.
-Window SearchX11Tree(Display* display, Window window, const char* className, const char* title,
-                     Atom classAtom, Atom netNameAtom, int depth) {
-  bool classMatches =
-      className == nullptr ||
-      strcasecmp(ReadStringProperty(display, window, classAtom).c_str(), className) == 0;
-  if (classMatches && (className != nullptr || title != nullptr)) {
-    bool titleMatches = title == nullptr;
-    if (!titleMatches) {
-      std::string name = ReadStringProperty(display, window, netNameAtom);
-      if (name.empty()) name = ReadStringProperty(display, window, XA_WM_NAME);
-      titleMatches = name == title;
-    }
-    if (titleMatches && depth > 0) return window;
-  }
-  if (depth >= 4) return 0;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    found = SearchX11Tree(display, children[i], className, title, classAtom, netNameAtom, depth + 1);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 WindowRecord* NewRecord() {
@@ -157,64 +74,20 @@ void RemoveRecord(HWND window) {
   }
 }
 
-// A child of a foreign X11 window (the preview host): made with Xlib, since SDL cannot
-// create windows inside windows it does not own.
-bool CreateX11Child(WindowRecord& record, Window parent) {
-  Display* display = X11Connection();
-  if (display == nullptr || parent == 0) return false;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, parent, &attributes)) return false;
-  int width = record.clientRect.right - record.clientRect.left;
-  int height = record.clientRect.bottom - record.clientRect.top;
-  if (width <= 0 || height <= 0) return false;
-  Window child = XCreateSimpleWindow(display, parent, record.clientRect.left, record.clientRect.top,
-                                     width, height, 0, BlackPixel(display, DefaultScreen(display)),
-                                     BlackPixel(display, DefaultScreen(display)));
-  XStoreName(display, child, record.title.c_str());
-  XSelectInput(display, child, ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask);
-  if (record.style & WS_VISIBLE) XMapWindow(display, child);
-  XSync(display, False);
-  XWindowAttributes check;
-  if (child == 0 || !XGetWindowAttributes(display, child, &check)) return false;
-  record.x11Window = child;
-  return true;
-}
+unsigned long ForeignWindow(HWND handle) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)); }
 
-bool CreateSdlWindow(WindowRecord& record) {
-  int width = record.clientRect.right - record.clientRect.left;
-  int height = record.clientRect.bottom - record.clientRect.top;
-  Uint32 flags = SDL_WINDOW_OPENGL;
-  flags |= (record.style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  bool popup = !HasCaption(record.style);
-  if (popup) {
-    flags |= SDL_WINDOW_BORDERLESS;
-    if (record.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    // A pop-up must cover its monitor exactly whether or not a window manager runs: bypass it,
-    // as X11 screen savers do (SDL's full-screen flags need a window manager to take effect).
-    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+// The one place that chooses a window's backend: children of our own windows are records only;
+// a foreign parent (or, for a top-level window, the host's window) gets an X11 child; other
+// top-level windows are SDL windows where there is a display.
+std::unique_ptr<NativeWindow> CreateNative(WindowRecord& record, bool child, bool ourParent) {
+  if (child) return ourParent ? CreateHeadlessWindow(record) : CreateX11ChildWindow(record, ForeignWindow(record.parent));
+  if (State().hostWindow != 0) return CreateX11ChildWindow(record, State().hostWindow);
+  if (EnsureSdlVideo()) {
+    std::unique_ptr<NativeWindow> native = CreateSdlWindow(record);
+    ApplyCursorVisibility(State().cursorVisible);
+    return native;
   }
-  record.sdlWindow = SDL_CreateWindow(record.title.c_str(), record.clientRect.left,
-                                      record.clientRect.top, width, height, flags);
-  if (popup) SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
-  if (record.sdlWindow == nullptr) return false;
-  record.x11Window = SdlX11Window(record.sdlWindow);
-  // Hear of it when someone else destroys the window (a window manager, xdotool), as Windows
-  // would tell the program with WM_DESTROY; and let the server paint the class background
-  // where nothing renders, as Windows erases with the class brush.
-  if (Display* display = X11Connection(); display != nullptr && record.x11Window != 0) {
-    XSelectInput(display, record.x11Window, StructureNotifyMask);
-    unsigned long colour = 0;
-    if (StockBrushColour(record.classBackground, &colour)) {
-      XSetWindowBackground(display, record.x11Window, colour);
-      XClearWindow(display, record.x11Window);
-    }
-    XFlush(display);
-  }
-  if (popup && (record.style & WS_VISIBLE)) {
-    SDL_RaiseWindow(record.sdlWindow);
-    if (record.owner == nullptr) SDL_SetWindowInputFocus(record.sdlWindow);
-  }
-  return true;
+  return CreateHeadlessWindow(record);
 }
 
 }  // namespace
@@ -228,18 +101,9 @@ WindowRecord* FindWindowRecord(HWND window) {
   return nullptr;
 }
 
-WindowRecord* FindWindowBySdlId(unsigned sdlWindowId) {
+WindowRecord* FindWindowByNative(const NativeWindow* native) {
   for (auto& record : State().windows) {
-    if (record->sdlWindow != nullptr && SDL_GetWindowID(record->sdlWindow) == sdlWindowId) {
-      return record.get();
-    }
-  }
-  return nullptr;
-}
-
-WindowRecord* FindWindowByX11(unsigned long x11Window) {
-  for (auto& record : State().windows) {
-    if (record->x11Window == x11Window) return record.get();
+    if (record->native.get() == native) return record.get();
   }
   return nullptr;
 }
@@ -253,41 +117,10 @@ void VisitWindows(void (*visit)(WindowRecord&, void*), void* context) {
   }
 }
 
-bool EnsureSdlVideo() {
-  WindowState& state = State();
-  if (!state.sdlTried) {
-    state.sdlTried = true;
-    const char* display = getenv("DISPLAY");
-    if (display != nullptr && display[0] != '\0') {
-      // SDL would keep the desktop's screen saver from starting while our windows exist; this
-      // program is a screen saver and must not hold that off.
-      SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-      // Windows delivers a click on a window that is just being activated; SDL drops a click
-      // that it handles within 10 ms of the window's focus event, which happens whenever both
-      // wait in the queue behind a slow frame.
-      SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-      state.sdlReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    }
-  }
-  return state.sdlReady;
-}
-
-Display* X11Connection() {
-  WindowState& state = State();
-  if (!state.x11Tried) {
-    state.x11Tried = true;
-    const char* name = getenv("DISPLAY");
-    if (name != nullptr && name[0] != '\0') {
-      XSetErrorHandler(IgnoreX11Error);
-      state.x11 = XOpenDisplay(nullptr);
-    }
-  }
-  return state.x11;
-}
-
-void ApplyCursorVisibility() {
-  if (State().sdlReady) SDL_ShowCursor(State().cursorVisible ? SDL_ENABLE : SDL_DISABLE);
-}
+void SetHostWindow(unsigned long x11Window) { State().hostWindow = x11Window; }
+unsigned long HostWindow() { return State().hostWindow; }
+void SetResizableWindows(bool resizable) { State().resizable = resizable; }
+bool ResizableWindows() { return State().resizable; }
 
 }  // namespace win32
 
@@ -350,22 +183,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   }
   HWND handle = record->handle;
 
-  bool created = true;
-  if (child) {
-    // Children of our own windows are records only; a foreign parent is an X11 window id.
-    if (ourParent == nullptr) {
-      created = win32::CreateX11Child(*record, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
-    }
-  } else if (win32::EnsureSdlVideo()) {
-    created = win32::CreateSdlWindow(*record);
-    win32::ApplyCursorVisibility();
-  }
-  if (!created) {
+  record->native = win32::CreateNative(*record, child, ourParent != nullptr);
+  if (record->native == nullptr) {
     win32::RemoveRecord(handle);
     return nullptr;
   }
-  win32::PublishClass(record->x11Window, record->className);
-  win32::PublishOwner(*record);
   record->needsPaint = (style & WS_VISIBLE) != 0;
 
   CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x,
@@ -392,14 +214,6 @@ BOOL WINAPI DestroyWindow(HWND window) {
   procedure(window, WM_DESTROY, 0, 0);
   record = win32::FindWindowRecord(window);
   if (record == nullptr) return TRUE;
-  if (record->sdlWindow != nullptr) {
-    SDL_DestroyWindow(record->sdlWindow);
-  } else if (record->x11Window != 0 && !record->x11Gone) {
-    if (Display* display = win32::X11Connection()) {
-      XDestroyWindow(display, record->x11Window);
-      XFlush(display);
-    }
-  }
   win32::ForgetWindowMessages(window);
   win32::RemoveRecord(window);
   return TRUE;
@@ -417,14 +231,9 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     return TRUE;
   }
   // A foreign X11 window (the preview host).
-  Display* display = win32::X11Connection();
-  XWindowAttributes attributes;
-  if (display == nullptr || window == nullptr ||
-      !XGetWindowAttributes(display, static_cast<Window>(reinterpret_cast<uintptr_t>(window)),
-                            &attributes)) {
-    return FALSE;
-  }
-  *rect = {0, 0, attributes.width, attributes.height};
+  int width = 0, height = 0;
+  if (!win32::X11WindowSize(win32::ForeignWindow(window), &width, &height)) return FALSE;
+  *rect = {0, 0, width, height};
   return TRUE;
 }
 
@@ -449,7 +258,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
   if (record == nullptr) return FALSE;
   BOOL wasVisible = (record->style & WS_VISIBLE) != 0;
   record->style |= WS_VISIBLE;
-  if (record->sdlWindow != nullptr) SDL_ShowWindow(record->sdlWindow);
+  record->native->Show();
   record->needsPaint = true;
   return wasVisible;
 }
@@ -472,18 +281,13 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     }
   }
   // Windows of other processes on the same display.
-  Display* display = win32::X11Connection();
-  if (display == nullptr) return nullptr;
-  Atom classAtom = XInternAtom(display, win32::kClassProperty, False);
-  Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-  Window found = win32::SearchX11Tree(display, DefaultRootWindow(display), className, windowName,
-                                      classAtom, netName, 0);
+  unsigned long found = win32::FindX11Window(className, windowName);
   return found != 0 ? reinterpret_cast<HWND>(static_cast<uintptr_t>(found)) : nullptr;
 }
 
 SDL_Window* Win32GetSdlWindow(HWND window) {
   WindowRecord* record = win32::FindWindowRecord(window);
-  return record != nullptr ? record->sdlWindow : nullptr;
+  return record != nullptr ? record->native->RenderWindow() : nullptr;
 }
 
 // ---- Cursor and icons ----
@@ -504,7 +308,7 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   HCURSOR previous = current;
   current = cursor;
   State().cursorVisible = cursor != nullptr;
-  win32::ApplyCursorVisibility();
+  win32::ApplyCursorVisibility(State().cursorVisible);
   return previous;
 }
 
@@ -512,7 +316,7 @@ int WINAPI ShowCursor(BOOL show) {
   static int counter = 0;
   counter += show ? 1 : -1;
   State().cursorVisible = counter >= 0;
-  win32::ApplyCursorVisibility();
+  win32::ApplyCursorVisibility(State().cursorVisible);
   return counter;
 }
 

@@ -1,13 +1,14 @@
 // Shared state of the window, message and GDI parts of the Win32 stand-in: the table of the
-// process's windows and the connections to the display behind them (SDL2 for top-level and
-// pop-up windows, a private Xlib connection for preview children inside foreign windows).
+// process's windows and the native window behind each record (see win32_window_backend.h).
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
-struct SDL_Window;
+#include "win32_window_backend.h"
+
 typedef struct _XDisplay Display;
 
 namespace win32 {
@@ -24,22 +25,17 @@ struct WindowRecord {
   WNDPROC procedure = nullptr;
   HCURSOR classCursor = nullptr;  // what DefWindowProcA shows on WM_SETCURSOR
   HBRUSH classBackground = nullptr;
-  SDL_Window* sdlWindow = nullptr;
-  unsigned long x11Window = 0;  // the X11 window behind the record, when there is a display
-  bool x11Gone = false;  // the X server destroyed it (the preview host went away)
+  std::unique_ptr<NativeWindow> native;
   bool needsPaint = false;
 };
 
 // Looks a handle up; NULL for handles that are not live windows of this process.
 WindowRecord* FindWindowRecord(HWND window);
-WindowRecord* FindWindowBySdlId(unsigned sdlWindowId);
-WindowRecord* FindWindowByX11(unsigned long x11Window);
+// The record whose native window is `native`; NULL when none.
+WindowRecord* FindWindowByNative(const NativeWindow* native);
 // Calls visit for every live window, in creation order.
 void VisitWindows(void (*visit)(WindowRecord&, void*), void* context);
 
-// True once SDL's video subsystem runs (false without a display: windows are then records only,
-// which is the headless twin the unit tests use).
-bool EnsureSdlVideo();
 // The stand-in's own Xlib connection (NULL without an X display); its errors are ignored, since
 // foreign windows may vanish at any moment.
 Display* X11Connection();
@@ -52,7 +48,5 @@ HBITMAP DecodeBitmap(const void* data, size_t size);
 
 // Called by DestroyWindow so the queue drops the window's messages and timers.
 void ForgetWindowMessages(HWND window);
-// The cursor shown over our windows (SetCursor) must be reapplied when SDL windows appear.
-void ApplyCursorVisibility();
 
 }  // namespace win32

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <vector>
 
 #include "scene/terrain.h"
 #include "scene/tests/byte_writer.h"
@@ -107,6 +108,19 @@ TEST(Grass, TwoDrawsPerScatteredTuft) {
   float r = draws[0] * 25 * 0.75f, a = draws[1] * 360;
   EXPECT_NEAR(t.x, -30 + Cos(a * 3.14159265f / 180) * r, 1e-4f);
   EXPECT_NEAR(t.z, -40 + Sin(a * 3.14159265f / 180) * r, 1e-4f);
+}
+
+// A count near the int32 limit once wrapped the section buffer's 32-bit size and scattered for
+// minutes; the section now fills to what one draw call takes and the scatter stops at its bound.
+TEST(Grass, HugePatchCountFillsOneSectionAndStops) {
+  srand(3);
+  std::vector<float> draws(2 * kMaxScatteredTufts + 1);
+  for (float& d : draws) d = RandUnit();
+  srand(3);
+  auto g = Patches({{-30, 0, -40, 2147483647}});
+  ScatterGrass(g.get(), *FlatTerrain(2, 0), true);
+  EXPECT_EQ(g->sections[0].tufts.size(), size_t(kMaxSectionTufts));
+  EXPECT_EQ(RandUnit(), draws.back());
 }
 
 TEST(Grass, TuftIsTwoCrossedQuadsInGrassSpace) {

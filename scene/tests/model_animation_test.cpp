@@ -75,6 +75,18 @@ TEST(ModelAnimation, KeysAtZeroHalfwayAndTheEnd) {
   EXPECT_NEAR(model->animationTime, 2633, 1e-2f);
 }
 
+// Key times far apart once overflowed the int32 difference between them.
+TEST(ModelAnimation, KeyTimesAtTheInt32ExtremesBracketWithoutOverflow) {
+  auto model = SkinnedModel();
+  ByteWriter esa = Esa(100, 100, {{40, 0, 0, 0, kIdentity}, {INT32_MIN, 8, 0, 0, kIdentity}, {INT32_MAX, 9, 0, 0, kIdentity}});
+  ASSERT_EQ(LoadAnimation(model.get(), esa.data(), esa.size()), S_OK);
+  for (float time : {0.f, 50.f, 150.f}) {
+    SetAnimationTime(model.get(), time);
+    PoseModel(model.get(), 0);
+    EXPECT_TRUE(std::isfinite(model->bones[0].pose.m[3][0])) << time;
+  }
+}
+
 TEST(ModelAnimation, SlerpTakesTheShortArc) {
   Vec4 opposite = {-kQuarterY.x, -kQuarterY.y, -kQuarterY.z, -kQuarterY.w};  // same turn, other sign
   Vec4 half = Slerp(kIdentity, opposite, 0.5f);

@@ -15,6 +15,7 @@
 
 #include "d3d8_test_hooks.h"
 #include "tests/support/headless_present.h"
+#include "tests/support/scratch_folder.h"
 
 // The shell reads the command line only in CreateShell, which these tests do not run; the real
 // one comes with the program's entry point.
@@ -73,11 +74,12 @@ class SceneSaverTest : public testing::Test {
 
 TEST_F(SceneSaverTest, LoadWithoutMediaLogsEveryStepAndDrawsTheClearColour) {
   app->logFile.enabled = 1;
-  app->logFile.OpenLog("scene_load_log.txt");
+  const std::string logPath = ScratchPath("scene_load_log.txt");
+  app->logFile.OpenLog(logPath.c_str());
   app->SetDeviceStates(device);
   EXPECT_EQ(app->LoadScene(device), 0);
   app->logFile.CloseLog();
-  std::ifstream log("scene_load_log.txt");
+  std::ifstream log(logPath);
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) lines.push_back(line);
   const std::vector<std::string> expected = {"Sun Loaded.", "SkyBox Loaded.", "VShader Loaded.",

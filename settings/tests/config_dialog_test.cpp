@@ -18,6 +18,7 @@
 #include "settings/ui_text_table.h"
 #include "shell/saver_shell.h"
 #include "win32_dialog.h"
+#include "tests/support/scratch_folder.h"
 
 // The program's entry library defines the command line together with main(); the tests keep
 // GoogleTest's main and give the shell a command line of their own.
@@ -73,9 +74,7 @@ std::string ReadFile(const std::string& path) {
 class ConfigDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    registry_ = std::string(getcwd(cwd, sizeof cwd)) + "/" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg";
+    registry_ = ScratchPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".reg");
     unlink(registry_.c_str());
     setenv("BRENNMOOR_REGISTRY_FILE", registry_.c_str(), 1);
     LoadTextTable();
@@ -316,12 +315,12 @@ TEST_F(ConfigDialogTest, VisitButtonIsEnabledOnlyWithAnAddress) {
 }
 
 TEST_F(ConfigDialogTest, LogHoldsTheDialogsStepsWhenSwitchedOn) {
-  unlink("Config_Log.txt");
+  const std::string log = ScratchPath("Config_Log.txt");
   app_.logFile.enabled = 1;
-  app_.logFile.OpenLog("Config_Log.txt");
+  app_.logFile.OpenLog(log.c_str());
   Open();
   win32::ClickDialogControl(dialog_, IDOK);
-  EXPECT_EQ(ReadFile("Config_Log.txt"),
+  EXPECT_EQ(ReadFile(log),
             "Log started\n\nRead settings from reg complete.\nVideo mode controls init complete.\n"
             "Dialog controls init complete.\nDef Dialog controls init complete.\nCreate Config Window complete.\n"
             "Write settings to reg complete.\n\nLog finished\n");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/saver_settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ bool Same(const SaverSettings& a, const SaverSettings& b) {
 class SaverSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    path_ = std::string(getcwd(cwd, sizeof cwd)) + "/" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg";
+    path_ = ScratchPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".reg");
     unlink(path_.c_str());
     setenv("BRENNMOOR_REGISTRY_FILE", path_.c_str(), 1);
   }

@@ -10,6 +10,7 @@
 
 #include "shell/log_file.h"
 #include "win32_message_box.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ struct Box {
 
 class LogFileTest : public ::testing::Test {
  protected:
+  static std::string LogPath() { return ScratchPath("Saver_Log.txt"); }
   void SetUp() override {
-    unlink("Saver_Log.txt");
+    unlink(LogPath().c_str());
     win32::SetMessageBoxObserver([this](HWND, const char* text, const char* caption, UINT type) {
       boxes_.push_back({text, caption, type});
       return IDOK;
@@ -34,7 +36,7 @@ class LogFileTest : public ::testing::Test {
   }
 
   static std::string ReadLog() {
-    std::ifstream in("Saver_Log.txt", std::ios::binary);
+    std::ifstream in(LogPath(), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -45,7 +47,7 @@ class LogFileTest : public ::testing::Test {
 
 TEST_F(LogFileTest, EnabledLogHasItsFrameAndOneLinePerMessage) {
   LogFile log;
-  log.OpenLog("Saver_Log.txt");
+  log.OpenLog(LogPath().c_str());
   EXPECT_TRUE(log.isOpen);
   log.LogLine("Create Saver Window complete");
   log.LogLine("All Data Was Loaded.");
@@ -60,16 +62,16 @@ TEST_F(LogFileTest, EnabledLogHasItsFrameAndOneLinePerMessage) {
 TEST_F(LogFileTest, DisabledLogCreatesNoFile) {
   LogFile log;
   log.enabled = 0;
-  log.OpenLog("Saver_Log.txt");
+  log.OpenLog(LogPath().c_str());
   log.LogLine("Sun Loaded.");
   log.CloseLog();
-  EXPECT_EQ(access("Saver_Log.txt", F_OK), -1);
+  EXPECT_EQ(access(LogPath().c_str(), F_OK), -1);
   EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(LogFileTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   LogFile log;
-  log.OpenLog("no/such/folder/Saver_Log.txt");
+  log.OpenLog(ScratchPath("no/such/folder/Saver_Log.txt").c_str());
   EXPECT_FALSE(log.isOpen);
   log.LogLine("dropped");
   log.CloseLog();
@@ -98,7 +100,7 @@ TEST_F(LogFileTest, ReportErrorShowsLogsAndReturnsTheCodesMessage) {
   };
   LogFile log;
   ProgramLog = &log;
-  log.OpenLog("Saver_Log.txt");
+  log.OpenLog(LogPath().c_str());
   std::string expectedLog = "Log started\n\n";
   for (const Case& c : cases) {
     boxes_.clear();

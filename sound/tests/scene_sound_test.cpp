@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_audio_library.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -85,10 +86,11 @@ TEST_F(SceneSoundTest, StopShutsDownAndRestoresTheOutputVolume) {
 
 TEST_F(SceneSoundTest, StartIsLoggedWhateverStarted) {
   LogFile log;
-  log.OpenLog("scene_sound_log.txt");
+  const std::string path = ScratchPath("scene_sound_log.txt");
+  log.OpenLog(path.c_str());
   StartSceneSound(&sound, false, false, 50, nullptr, &log);
   log.CloseLog();
-  std::ifstream file("scene_sound_log.txt");
+  std::ifstream file(path);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("SoundSys Init Comlete.\n"), std::string::npos) << text;
 }

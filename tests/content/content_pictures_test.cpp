@@ -3,8 +3,6 @@
 // meet without a seam.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,74 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0, channels = 0;
-  std::vector<uint8_t> pixels;  // rows top-down
-  uint8_t At(int x, int y, int c) const { return pixels[(static_cast<size_t>(y) * width + x) * channels + c]; }
-};
-
-bool DecodeJpeg(const std::vector<uint8_t>& bytes, Picture& out) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  out.width = static_cast<int>(info.output_width);
-  out.height = static_cast<int>(info.output_height);
-  out.channels = 3;
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.pixels.data() + static_cast<size_t>(info.output_scanline) * out.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
-// Uncompressed true-colour TGA, either origin.
-bool DecodeTga(const std::vector<uint8_t>& b, Picture& out) {
-  if (b.size() < 18 || b[2] != 2 || (b[16] != 24 && b[16] != 32)) return false;
-  out.width = b[12] | b[13] << 8;
-  out.height = b[14] | b[15] << 8;
-  out.channels = b[16] / 8;
-  const size_t start = 18 + b[0];
-  const size_t size = static_cast<size_t>(out.width) * out.height * out.channels;
-  if (b.size() < start + size) return false;
-  out.pixels.resize(size);
-  const bool topDown = (b[17] & 0x20) != 0;
-  const size_t row = static_cast<size_t>(out.width) * out.channels;
-  for (int y = 0; y < out.height; ++y) {
-    const int src = topDown ? y : out.height - 1 - y;
-    std::memcpy(&out.pixels[y * row], &b[start + src * row], row);  // BGR(A) order kept
-  }
-  return true;
-}
-
 bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
-
-bool LoadPicture(const std::string& relative, Picture& p) {
-  std::vector<uint8_t> bytes;
-  if (!ReadMedia(relative, bytes)) return false;
-  if (relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".jpg") == 0) return DecodeJpeg(bytes, p);
-  if (relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".tga") == 0) return DecodeTga(bytes, p);
-  if (bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M') {
-    int32_t w, h;
-    uint16_t bits;
-    std::memcpy(&w, &bytes[18], 4);
-    std::memcpy(&h, &bytes[22], 4);
-    std::memcpy(&bits, &bytes[28], 2);
-    p.width = w;
-    p.height = h;
-    p.channels = bits / 8;
-    const uint32_t rowBytes = (static_cast<uint32_t>(w) * p.channels + 3) & ~3u;
-    return bytes.size() >= 54 + rowBytes * static_cast<uint32_t>(h);
-  }
-  return false;
-}
 
 }  // namespace
 

@@ -8,79 +8,9 @@
 #include <vector>
 
 #include "media_tree.h"
-#include "scene/billboards.h"
-#include "scene/camera_tracks.h"
-#include "scene/model.h"
-#include "scene/scene_map.h"
-#include "scene/terrain.h"
+#include "valley.h"
 
 namespace {
-
-struct Scene {
-  Terrain terrain;
-  TrackSet tracks;
-  SceneMap map;
-  BillboardForest forest;
-  std::vector<RiverRecord> river;
-  bool ok = false;
-};
-
-// The valley's data files, parsed by the program's own loaders (the models without a device,
-// so with their geometry and no buffers).
-const Scene& Valley() {
-  static Scene* s = [] {
-    auto* scene = new Scene;
-    std::vector<uint8_t> b;
-    bool ok = ReadMedia("media453/Data/Land.eld", b);
-    ReadTerrain(&scene->terrain, b.data(), static_cast<DWORD>(b.size()));
-    ok = ok && ReadMedia("media453/Data/Cam_Tracks.evd", b);
-    InitTrackSet(&scene->tracks);
-    LoadTracks(&scene->tracks, b.data(), static_cast<DWORD>(b.size()));
-    ok = ok && ReadMedia("media453/Data/Map.emp", b);
-    ReadSceneMap(&scene->map, b.data(), static_cast<DWORD>(b.size()));
-    for (int i = 0; i < scene->map.modelCount && ok; ++i) {
-      MapModelSlot& slot = scene->map.slots[i];
-      ok = ReadMedia(std::string("media453/Models/") + slot.emdName, b) &&
-           LoadModel(&slot.model, b.data(), static_cast<DWORD>(b.size())) == S_OK;
-    }
-    ok = ok && ReadMedia("media453/Data/Billboard.ebl", b);
-    LoadBillboards(&scene->forest, b.data(), static_cast<DWORD>(b.size()));
-    ok = ok && ReadMedia("media453/Data/Road.erd", b);
-    scene->ok = ok && ReadRoad(b, scene->river) && scene->forest.recordCount > 0;
-    return scene;
-  }();
-  return *s;
-}
-
-bool BigTree(const BillboardRecord& t) { return t.type >= 3 && t.type <= 5; }
-
-// Height of the drawn ground: the triangles as the terrain splits its cells (by the parity of
-// column + row), through the points' real positions.
-bool GroundAt(const Terrain& t, float x, float z, float& y) {
-  auto p = [&](int c, int r) { const TerrainPoint& q = t.points[c + r * t.nx]; return Vec3{q.x, q.y, q.z}; };
-  for (int r = 0; r + 1 < t.nz; ++r) {
-    for (int c = 0; c + 1 < t.nx; ++c) {
-      Vec3 tri[2][3];
-      if ((c + r) % 2 == 0) {
-        tri[0][0] = p(c, r); tri[0][1] = p(c + 1, r); tri[0][2] = p(c + 1, r + 1);
-        tri[1][0] = p(c, r + 1); tri[1][1] = p(c, r); tri[1][2] = p(c + 1, r + 1);
-      } else {
-        tri[0][0] = p(c, r + 1); tri[0][1] = p(c, r); tri[0][2] = p(c + 1, r);
-        tri[1][0] = p(c, r + 1); tri[1][1] = p(c + 1, r); tri[1][2] = p(c + 1, r + 1);
-      }
-      for (auto& q : tri) {
-        const float d = (q[1].z - q[2].z) * (q[0].x - q[2].x) + (q[2].x - q[1].x) * (q[0].z - q[2].z);
-        if (std::fabs(d) < 1e-9f) continue;
-        const float a = ((q[1].z - q[2].z) * (x - q[2].x) + (q[2].x - q[1].x) * (z - q[2].z)) / d;
-        const float b = ((q[2].z - q[0].z) * (x - q[2].x) + (q[0].x - q[2].x) * (z - q[2].z)) / d;
-        if (a < -1e-4f || b < -1e-4f || a + b > 1 + 1e-4f) continue;
-        y = a * q[0].y + b * q[1].y + (1 - a - b) * q[2].y;
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 // Where the camera can be: along every camera track, and at the stations of the watch and
 // creature tracks.

@@ -13,6 +13,17 @@ std::string MediaPath(const std::string& relative);  // under the generated fold
 bool ReadMedia(const std::string& relative, std::vector<uint8_t>& bytes);
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 
+// A decoded picture: JPEG as RGB, TGA as BGR(A) in its own channel order, BMP header only.
+struct Picture {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> pixels;  // rows top-down
+  uint8_t At(int x, int y, int c) const { return pixels[(static_cast<size_t>(y) * width + x) * channels + c]; }
+};
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, Picture& out);
+bool DecodeTga(const std::vector<uint8_t>& bytes, Picture& out);
+// By the name's ending, through ReadMedia.
+bool LoadPicture(const std::string& relative, Picture& p);
+
 struct Reader {
   const std::vector<uint8_t>& bytes;
   size_t at = 0;

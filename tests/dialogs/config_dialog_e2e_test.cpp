@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ void ClickInside(e2e::Display& display, const XWindowAttributes& window, const B
 
 TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
   e2e::Display display;
-  const std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "/tmp";
-  const std::string layoutPath = home + "/config_dialog_layout.txt";
+  const std::string layoutPath = ScratchPath("config_dialog_layout.txt");
   unlink(layoutPath.c_str());
   e2e::Program program({"/c"}, "", {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + layoutPath});
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -26,8 +27,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,
                  const std::vector<std::string>& extraEnvironment) {
   static int runs = 0;
-  registryPath_ = std::string(getenv("HOME") != nullptr ? getenv("HOME") : "/tmp") + "/e2e_registry_" +
-                  std::to_string(getpid()) + "_" + std::to_string(runs++) + ".reg";
+  registryPath_ = ScratchPath("e2e_registry_" + std::to_string(runs++) + ".reg");
   std::ofstream(registryPath_) << registryText;
   std::vector<std::string> env;
   // The run's own entries replace inherited ones of the same name (getenv finds the first).

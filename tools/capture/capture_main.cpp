@@ -5,11 +5,11 @@
 #include <mmsystem.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,16 +68,31 @@ bool LeaveOut(SceneSaver* app, const std::string& name) {
   return false;
 }
 
-// Peak resident memory of the process so far, in MiB.
+// Peak resident memory of the process so far in MiB, from the kernel's process status where
+// there is one (-1 elsewhere).
 double PeakResidentMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+  return -1;
 }
 
-// A windowless device of the requested size whose back buffer can be read after Present; its
+// Direct3D 8 wants a window for every device; this one is never shown.
+HWND CreateHiddenWindow(int width, int height) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "BrennmoorCapture";
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, windowClass.lpszClassName, "brennmoor-capture", WS_POPUP, 0, 0, width, height, nullptr,
+                         nullptr, windowClass.hInstance, nullptr);
+}
+
+// A device of the requested size whose back buffer can be read after Present: windowless where
+// the platform allows it (the Linux stand-in renders headless), else on a hidden window. Its
 // depth format is the one the shell picks for the adapter.
-IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
+IDirect3DDevice8* CreateCaptureDevice(SceneSaver* app, int width, int height) {
   D3DPRESENT_PARAMETERS& pp = app->presentParameters;
   pp = {};
   pp.BackBufferWidth = static_cast<UINT>(width);
@@ -92,7 +107,12 @@ IDirect3DDevice8* CreateHeadlessDevice(SceneSaver* app, int width, int height) {
   IDirect3DDevice8* device = nullptr;
   if (FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
-    return nullptr;
+    HWND window = CreateHiddenWindow(width, height);
+    pp.hDeviceWindow = window;
+    if (window == nullptr || FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {
+      return nullptr;
+    }
   }
   app->devices.choice.width = width;
   app->devices.choice.height = height;
@@ -154,9 +174,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
             error.c_str());
     return 2;
   }
-  // Frames are looked at, not listened to.
-  setenv("ALSOFT_DRIVERS", "null", 0);
-
   win32::ManualClock clock(0);
   win32::SetClock(&clock);
   fixedSeed = options.seed;
@@ -178,9 +195,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   }
   app->mode = RunMode::Test;
   if (FAILED(app->devices.EnumerateDevices())) return 1;
-  IDirect3DDevice8* device = CreateHeadlessDevice(app, options.width, options.height);
+  IDirect3DDevice8* device = CreateCaptureDevice(app, options.width, options.height);
   if (device == nullptr) {
-    fprintf(stderr, "brennmoor-capture: no headless Direct3D device\n");
+    fprintf(stderr, "brennmoor-capture: no Direct3D device\n");
     return 1;
   }
   app->device = device;
@@ -196,9 +213,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   app->LoadDigitTextures();
   app->LoadScene(device);
   app->AfterSceneLoaded(device);
-  app->StartSound();
+  // Frames are looked at, not listened to: the sound is not started.
 
-  if (!options.benchmark) mkdir(options.outDir.c_str(), 0755);
+  std::error_code ignored;
+  if (!options.benchmark) std::filesystem::create_directories(options.outDir, ignored);
   app->lastFrameTime = static_cast<float>(timeGetTime());
   double sinceTick = 0;
   // Fractional steps accumulate so that the clock's whole milliseconds follow the step exactly.

@@ -6,9 +6,10 @@
 
 namespace {
 
-bool ParseLong(const char* text, long low, long high, long* out) {
+// 64 bits wide on every target (long is 32 bits on Windows), so the whole unsigned range fits.
+bool ParseInteger(const char* text, long long low, long long high, long long* out) {
   char* end = nullptr;
-  long value = strtol(text, &end, 10);
+  long long value = strtoll(text, &end, 10);
   if (end == text || *end != '\0' || value < low || value > high) return false;
   *out = value;
   return true;
@@ -56,22 +57,22 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o, s
       return false;
     }
     const char* value = argv[++i];
-    long n = 0;
+    long long n = 0;
     bool ok = true;
     if (arg == "--size") {
-      long w = 0, h = 0;
+      long long w = 0, h = 0;
       const char* x = strchr(value, 'x');
       std::string left = x != nullptr ? std::string(value, x) : std::string();
-      ok = x != nullptr && ParseLong(left.c_str(), 16, 8192, &w) && ParseLong(x + 1, 16, 8192, &h);
+      ok = x != nullptr && ParseInteger(left.c_str(), 16, 8192, &w) && ParseInteger(x + 1, 16, 8192, &h);
       o->width = static_cast<int>(w);
       o->height = static_cast<int>(h);
     } else if (arg == "--frames") {
-      ok = ParseLong(value, 0, 10000000, &n);
+      ok = ParseInteger(value, 0, 10000000, &n);
       o->frames = static_cast<int>(n);
     } else if (arg == "--step-ms") {
       ok = ParseDouble(value, 0, 100000, &o->stepMs);
     } else if (arg == "--seed") {
-      ok = ParseLong(value, 0, 0xFFFFFFFFL, &n);
+      ok = ParseInteger(value, 0, 0xFFFFFFFFLL, &n);
       o->seed = static_cast<unsigned>(n);
     } else if (arg == "--start-ms") {
       ok = ParseDouble(value, 0, 1e9, &o->startMs);
@@ -79,12 +80,12 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o, s
       o->outDir = value;
       ok = !o->outDir.empty();
     } else if (arg == "--every") {
-      ok = ParseLong(value, 1, 10000000, &n);
+      ok = ParseInteger(value, 1, 10000000, &n);
       o->every = static_cast<int>(n);
     } else if (arg == "--set") {
       const char* eq = strchr(value, '=');
-      ok = eq != nullptr && eq != value && ParseLong(eq + 1, -2147483647L, 2147483647L, &n);
-      if (ok) o->settings.emplace_back(std::string(value, eq), n);
+      ok = eq != nullptr && eq != value && ParseInteger(eq + 1, -2147483647L, 2147483647L, &n);
+      if (ok) o->settings.emplace_back(std::string(value, eq), static_cast<long>(n));
     } else if (arg == "--leave-out") {
       o->leftOut.emplace_back(value);
       ok = !o->leftOut.back().empty();

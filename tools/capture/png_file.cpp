@@ -1,33 +1,25 @@
-// PNG writing with libpng (see png_file.h).
+// PNG writing with stb_image_write (see png_file.h): header only, so every target has it.
 #include "tools/capture/png_file.h"
 
-#include <png.h>
 #include <stdio.h>
 
 #include <memory>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "wb"), fclose);
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 3);  // frames are many and looked at once
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return fflush(file.get()) == 0;
+  // Frames are many and looked at once: a light compression is enough.
+  stbi_write_png_compression_level = 3;
+  bool written = true;
+  auto write = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::pair<FILE*, bool*>*>(context);
+    if (fwrite(data, 1, static_cast<size_t>(size), out->first) != static_cast<size_t>(size)) *out->second = false;
+  };
+  std::pair<FILE*, bool*> context(file.get(), &written);
+  if (!stbi_write_png_to_func(write, &context, width, height, 3, rgb, width * 3)) return false;
+  return written && fflush(file.get()) == 0;
 }

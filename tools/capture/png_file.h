@@ -1,4 +1,4 @@
-// Writes 8-bit RGB pictures as PNG files (libpng), for the frames of brennmoor-capture.
+// Writes 8-bit RGB pictures as PNG files, for the frames of brennmoor-capture.
 #pragma once
 
 #include <stdint.h>

@@ -12,39 +12,77 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Grass: tapered, slightly curved blades rising from the bottom edge (the root, v = 1).
+// Grass: a few clumps of tapered, curved blades rising from the bottom edge (the root, v = 1),
+// tallest at each clump's middle and leaning outwards, with gaps between the clumps. Seen from
+// afar the tufts keep a ragged outline and their gaps, instead of a fence of even stripes.
 void GrassBlades(Image& im) {
   Rng rng(5);
   const float w = static_cast<float>(im.width), h = static_cast<float>(im.height);
-  for (int i = 0; i < 170; ++i) {
-    const float x = rng.Range(0.04f, 0.96f) * w;
-    const float len = rng.Range(0.45f, 0.95f) * h;
-    const float bend = rng.Range(-0.35f, 0.35f) * len;
-    const Rgba c = Mix(Rgba{0.22f, 0.40f, 0.10f, 1}, Rgba{0.55f, 0.68f, 0.25f, 1}, rng.Unit());
-    float px = x, py = h;
-    const int steps = 8;
-    for (int k = 1; k <= steps; ++k) {
-      const float t = static_cast<float>(k) / steps;
-      const float nx = x + bend * t * t, ny = h - len * t;
-      const float wid = (1.0f - t) * 4.5f + 0.8f;
-      Stroke(im, px, py, nx, ny, wid + 1.0f, wid, Shade(c, 0.75f + 0.35f * t));
-      px = nx;
-      py = ny;
+  const float clumps[4][2] = {{0.16f, 0.13f}, {0.42f, 0.16f}, {0.66f, 0.1f}, {0.86f, 0.1f}};  // centre, half width
+  const Rgba tones[3][2] = {{{0.20f, 0.38f, 0.09f, 1}, {0.48f, 0.64f, 0.22f, 1}},
+                            {{0.28f, 0.40f, 0.12f, 1}, {0.62f, 0.66f, 0.30f, 1}},
+                            {{0.16f, 0.32f, 0.10f, 1}, {0.38f, 0.56f, 0.18f, 1}}};
+  for (int k = 0; k < 4; ++k) {
+    const float centre = clumps[k][0], half = clumps[k][1];
+    const float height = rng.Range(0.35f, 0.9f);
+    const Rgba* tone = tones[rng.Below(3)];
+    const int blades = 36 + rng.Below(16);
+    for (int i = 0; i < blades; ++i) {
+      const float off = rng.Range(-1, 1);
+      const float x = (centre + off * half) * w;
+      const float len = height * (1.0f - 0.55f * off * off) * rng.Range(0.6f, 1.0f) * h;
+      const float bend = (off * 0.8f + rng.Range(-0.4f, 0.4f)) * len;
+      const Rgba c = Mix(tone[0], tone[1], rng.Unit());
+      float px = x, py = h;
+      const int steps = 8;
+      const float root = rng.Range(4.0f, 7.0f);
+      for (int s2 = 1; s2 <= steps; ++s2) {
+        const float t = static_cast<float>(s2) / steps;
+        const float nx = x + bend * t * t, ny = h - len * t;
+        const float wid = (1.0f - t) * root + 0.7f;
+        Stroke(im, px, py, nx, ny, wid + 0.8f, wid, Shade(c, 0.55f + 0.55f * t));  // dark in the clump
+        px = nx;
+        py = ny;
+      }
+    }
+    // A seed head or two on the taller clumps.
+    if (height > 0.8f) {
+      const float x = centre * w + rng.Range(-4, 4), top = h * (1.0f - height * 1.02f);
+      Stroke(im, x, top + 14, x + 1, top, 3.5f, 2.0f, {0.62f, 0.55f, 0.32f, 1});
     }
   }
   for (Rgba& p : im.pixels) p.a = p.a > 0.45f ? 1.0f : 0.0f;
   BleedColour(im, 4);
 }
 
+// Spray: a loose cluster of soft round droplets of different sizes inside a round falloff.
+// Alpha reaches zero well inside the border, so neither the quad's edge nor its corners show,
+// and the many sizes keep the falling particles from looking alike.
 void Smoke(Image& im) {
   const float s = static_cast<float>(im.width);
+  struct Drop {
+    float x, y, r, a;
+  };
+  Drop drops[24];
+  Rng rng(17);
+  drops[0] = {0, 0, 0.55f, 0.75f};
+  for (int i = 1; i < 24; ++i) {
+    const float ang = rng.Range(0, 2 * kPi), d = 0.62f * std::sqrt(rng.Unit());
+    const float r = rng.Range(0.10f, 0.32f) * (1.0f - 0.5f * d);
+    drops[i] = {std::cos(ang) * d, std::sin(ang) * d, r, rng.Range(0.35f, 0.8f)};
+  }
   for (int y = 0; y < im.height; ++y) {
     for (int x = 0; x < im.width; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f) / s * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / s * 2 - 1;
-      const float r2 = dx * dx + dy * dy;
-      const float n = 0.5f + 0.5f * Fbm2(static_cast<float>(x) / s * 5, static_cast<float>(y) / s * 5, 0, 4, 0.5f, 3);
-      const float a = Clamp01((1 - r2) * (1 - r2) * (0.55f + 0.7f * n));
-      im.At(x, y) = {0.92f, 0.95f, 1.0f, a};
+      float cover = 0;  // droplets combine like layers of mist: 1 - product of (1 - a)
+      for (const Drop& d : drops) {
+        const float q = ((dx - d.x) * (dx - d.x) + (dy - d.y) * (dy - d.y)) / (d.r * d.r);
+        if (q < 1) cover = 1 - (1 - cover) * (1 - d.a * (1 - q) * (1 - q));
+      }
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float n = 0.5f + 0.5f * Fbm2(static_cast<float>(x) / s * 6, static_cast<float>(y) / s * 6, 0, 3, 0.5f, 3);
+      const float a = cover * (0.7f + 0.3f * n) * Smoothstep(0.95f, 0.55f, r);
+      im.At(x, y) = {0.90f, 0.94f, 1.0f, Clamp01(a)};
     }
   }
 }
@@ -174,17 +212,18 @@ void Fish(Image& im) {
         const float around = v * 4.0f;  // 0..2
         const float backness = std::max(0.0f, 1.0f - std::fabs(around - 0.5f) * 2.0f);
         const float belly = std::max(0.0f, 1.0f - std::fabs(around - 1.5f) * 2.0f);
-        c = Mix(Rgba{0.62f, 0.64f, 0.58f, 1}, Rgba{0.22f, 0.28f, 0.18f, 1}, backness);
-        c = Mix(c, Rgba{0.92f, 0.90f, 0.84f, 1}, belly);
+        // A golden trout: the back too stays bright, since the camera mostly sees it from above.
+        c = Mix(Rgba{0.92f, 0.66f, 0.26f, 1}, Rgba{0.88f, 0.46f, 0.12f, 1}, backness);
+        c = Mix(c, Rgba{0.98f, 0.94f, 0.80f, 1}, belly);
         const float stripe = Smoothstep(0.12f, 0.0f, std::fabs(std::fabs(around - 1.0f) - 0.75f));
-        c = Mix(c, Rgba{0.75f, 0.38f, 0.35f, 1}, stripe * 0.5f * (1.0f - belly));
+        c = Mix(c, Rgba{0.95f, 0.30f, 0.18f, 1}, stripe * 0.75f * (1.0f - belly));
         float f1, f2;
         Cells(u * 24, v * 24, 24, 77, f1, f2);
         if (f1 < 0.18f && belly < 0.3f) c = Shade(c, 0.45f);
         if (u > 0.93f) c = Shade(c, 0.8f);
       } else {
         const float n = Noise2(u * 30, v * 6, 0, 5);
-        c = Shade(Rgba{0.45f, 0.45f, 0.38f, 1}, 0.8f + 0.2f * n);
+        c = Shade(Rgba{0.78f, 0.52f, 0.28f, 1}, 0.8f + 0.2f * n);
       }
       c.a = 1;
       im.At(x, y) = c;
@@ -246,14 +285,14 @@ bool MakeEffectTexture(const std::string& name, Image& out, bool& alpha) {
     out = Image(256, 128, {0.3f, 0.45f, 0.15f, 0});
     GrassBlades(out);
   } else if (name == "smoke.tga") {
-    out = Image(64, 64, {1, 1, 1, 0});
+    out = Image(128, 128, {1, 1, 1, 0});
     Smoke(out);
   } else if (name == "water.tga") {
     out = Image(256, 256, {});
-    Water(out, {0.10f, 0.24f, 0.28f, 1}, {0.25f, 0.42f, 0.45f, 1}, 0.58f, 0.15f, 301);
+    Water(out, {0.10f, 0.24f, 0.28f, 1}, {0.25f, 0.42f, 0.45f, 1}, 0.46f, 0.15f, 301);
   } else if (name == "water2.tga") {
     out = Image(256, 256, {});
-    Water(out, {0.06f, 0.18f, 0.24f, 1}, {0.18f, 0.34f, 0.40f, 1}, 0.66f, 0.25f, 302);
+    Water(out, {0.06f, 0.18f, 0.24f, 1}, {0.18f, 0.34f, 0.40f, 1}, 0.52f, 0.25f, 302);
   } else if (name == "water3.tga") {
     out = Image(256, 256, {});
     Water(out, {0.20f, 0.34f, 0.38f, 1}, {0.45f, 0.58f, 0.60f, 1}, 0.55f, 0.8f, 303);
@@ -295,10 +334,10 @@ bool MakeEffectTexture(const std::string& name, Image& out, bool& alpha) {
     Fish(out);
   } else if (name == "butterfly1.tga") {
     out = Image(128, 128, {});
-    Butterfly(out, {0.92f, 0.52f, 0.12f, 1}, {0.12f, 0.08f, 0.05f, 1}, {0.95f, 0.93f, 0.85f, 1});
+    Butterfly(out, {1.0f, 0.55f, 0.05f, 1}, {0.10f, 0.06f, 0.04f, 1}, {1.0f, 0.98f, 0.88f, 1});
   } else if (name == "butterfly2.tga") {
     out = Image(128, 128, {});
-    Butterfly(out, {0.30f, 0.50f, 0.92f, 1}, {0.10f, 0.12f, 0.25f, 1}, {0.95f, 0.95f, 0.98f, 1});
+    Butterfly(out, {0.20f, 0.55f, 1.0f, 1}, {0.06f, 0.08f, 0.22f, 1}, {1.0f, 0.92f, 0.30f, 1});
   } else {
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "paint.h"
 #include "random.h"
@@ -31,17 +32,25 @@ Rgba Grass(float u, float v, Rgba dark, Rgba light, uint32_t seed) {
   return Mix(c, Rgba{0.55f, 0.52f, 0.28f, 1}, straw * 0.35f);
 }
 
+// Scattered stones: only some cells hold one, and the share that does follows a slow noise,
+// so the ground shows patches of stones and bare ground rather than a grid of pebbles. Outlines
+// are broken by noise and the stones sit close to the ground's tone: no pale round blobs.
 Rgba Stones(float u, float v, int period, uint32_t seed, Rgba mortar, Rgba stone, float spread) {
   float f1, f2;
   uint32_t id;
-  Cells(u * static_cast<float>(period), v * static_cast<float>(period), period, seed, f1, f2, &id);
-  // A rounded pebble around each feature point, its size varying per cell; mortar between.
-  const float radius = 0.32f + 0.22f * static_cast<float>((id >> 3) % 100) / 100.0f;
-  const float inside = Smoothstep(radius, radius - 0.06f, f1) * Smoothstep(0.0f, 0.08f, f2 - f1);
+  const float p = static_cast<float>(period);
+  Cells(u * p, v * p, period, seed, f1, f2, &id);
+  const float patch = 0.5f + 0.5f * Fbm2(u * 5, v * 5, 5, 3, 0.5f, seed + 7);
+  const float grain = Noise2(u * p * 4, v * p * 4, period * 4, seed + 5);
+  const Rgba ground = Shade(mortar, 0.92f + 0.1f * grain);
+  if (static_cast<float>(id % 101) / 101.0f > 0.15f + 0.7f * patch) return ground;
+  const float radius = 0.16f + 0.3f * static_cast<float>((id >> 3) % 100) / 100.0f;
+  const float edge = f1 + 0.09f * Noise2(u * p * 3, v * p * 3, period * 3, seed + 11);
+  const float inside = Smoothstep(radius, radius - 0.1f, edge) * Smoothstep(0.0f, 0.1f, f2 - f1);
   const float tone = static_cast<float>(id % 1000) / 1000.0f;
-  Rgba s = Shade(stone, 1.0f - spread * 0.5f + spread * tone);
-  s = Shade(s, 0.7f + 0.45f * std::sqrt(Clamp01(1.0f - f1 / radius)));  // rounded tops catch light
-  return Mix(Shade(mortar, 0.9f), s, inside);
+  Rgba st = Mix(mortar, Shade(stone, 1.0f - spread * 0.5f + spread * tone), 0.6f);
+  st = Shade(st, 0.8f + 0.18f * Clamp01(1.0f - edge / radius) + 0.06f * grain);
+  return Mix(ground, st, inside);
 }
 
 Rgba Rock(float u, float v, uint32_t seed, Rgba base) {
@@ -49,6 +58,51 @@ Rgba Rock(float u, float v, uint32_t seed, Rgba base) {
   const float cracks = std::fabs(Fbm2(u * 10, v * 10, 10, 3, 0.5f, seed + 1));
   Rgba c = Shade(base, 0.85f + 0.45f * n);
   return Shade(c, 0.9f + 0.1f * Smoothstep(0.0f, 0.3f, cracks));
+}
+
+// Layered rock for the escarpment. On the cliff the ground's v runs up the face and is pulled
+// out two to three times, so the picture is painted squashed along v: strata of varied height
+// (each with a lit upper lip and a shadowed foot), broken into blocks by joints, with fine
+// grain. Stretched, the blocks read as ledges and the grain as rock, not as streaks.
+Rgba CliffRock(float u, float v) {
+  constexpr int kBands = 16;
+  // Strata of random thickness: the edges of the bands over one repeat of v.
+  static const std::vector<float> edges = [] {
+    std::vector<float> e(kBands + 1, 0.0f);
+    Rng rng(64);
+    for (int i = 1; i <= kBands; ++i) e[static_cast<size_t>(i)] = e[static_cast<size_t>(i) - 1] + rng.Range(0.4f, 1.6f);
+    for (float& x : e) x /= e.back();
+    return e;
+  }();
+  const float vw = v + 0.03f * Fbm2(u * 5, v * 5, 5, 3, 0.5f, 61);
+  const float vv = vw - std::floor(vw);
+  int band = 0;
+  while (band + 1 < kBands && edges[static_cast<size_t>(band) + 1] <= vv) ++band;
+  const float lo = edges[static_cast<size_t>(band)], hi = edges[static_cast<size_t>(band) + 1];
+  const float inBand = (vv - lo) / (hi - lo);  // 0 at the band's foot, 1 at its lip
+  const uint32_t bh = Hash(band, 0, 64);
+  const int blocks = 2 + static_cast<int>(bh % 4);
+  const float bu = u * static_cast<float>(blocks) + static_cast<float>(bh >> 8 & 255) / 255.0f +
+                   0.3f * Fbm2(u * 6, v * 12, 6, 12, 3, 0.5f, 65);
+  const int block = static_cast<int>(std::floor(bu));
+  const uint32_t kh = Hash(((block % blocks) + blocks) % blocks, band, 66);
+  const float inBlock = bu - static_cast<float>(block);
+  const float tone = 0.86f + 0.22f * static_cast<float>(kh % 1000) / 1000.0f;
+  const Rgba bases[3] = {{0.50f, 0.47f, 0.43f, 1}, {0.55f, 0.51f, 0.45f, 1}, {0.45f, 0.43f, 0.41f, 1}};
+  Rgba c = Shade(bases[(kh >> 10) % 3], tone * (0.9f + 0.2f * Fbm2(u * 3, v * 3, 3, 3, 0.5f, 69)));
+  const float grain = Fbm2(u * 32, v * 64, 32, 64, 4, 0.55f, 67);
+  c = Shade(c, 0.84f + 0.3f * grain);
+  c = Shade(c, 0.8f + 0.26f * Smoothstep(0.0f, 0.85f, inBand));  // shadowed foot, lit lip
+  const float lip = Smoothstep(0.88f, 0.97f, inBand) * Smoothstep(1.0f, 0.97f, inBand);
+  c = Mix(c, Rgba{0.68f, 0.65f, 0.58f, 1}, lip * 0.35f);
+  const float jointWidth = 0.03f + 0.04f * static_cast<float>(kh >> 20 & 255) / 255.0f;
+  const float joint = Smoothstep(jointWidth, 0.0f, std::min(inBlock, 1.0f - inBlock)) * (kh % 3 == 0);
+  const float seam = Smoothstep(0.08f, 0.0f, inBand) * (0.6f + 0.4f * static_cast<float>(bh >> 16 & 255) / 255.0f);
+  c = Shade(c, 1.0f - 0.32f * std::max(joint, seam));
+  const float stain = Smoothstep(0.25f, 0.6f, Fbm2(u * 6, v * 3, 6, 3, 3, 0.5f, 63));
+  c = Mix(c, Rgba{0.30f, 0.29f, 0.26f, 1}, stain * 0.35f);
+  const float lichen = Smoothstep(0.55f, 0.75f, Fbm2(u * 10, v * 20, 10, 20, 3, 0.5f, 68));
+  return Mix(c, Rgba{0.40f, 0.44f, 0.26f, 1}, lichen * 0.4f);
 }
 
 Shader Pick(const std::string& name) {
@@ -110,17 +164,7 @@ Shader Pick(const std::string& name) {
       return Mix(r, Shade(Rgba{0.26f, 0.38f, 0.12f, 1}, 0.8f + 0.4f * Fbm2(u * 40, v * 40, 40, 2, 0.5f, 53)), moss * 0.8f);
     };
   }
-  if (name == "cliff.jpg") {
-    return [](float u, float v) {
-      // Strata run along u: on the escarpment v follows the rise of the ground.
-      const float warp = 0.04f * Fbm2(u * 4, v * 4, 4, 3, 0.5f, 61);
-      const float band = std::sin((v + warp) * 6.2831853f * 9.0f);
-      Rgba r = Rock(u, v, 62, {0.52f, 0.47f, 0.40f, 1});
-      r = Shade(r, 0.85f + 0.15f * band);
-      const float stain = Smoothstep(0.2f, 0.6f, Fbm2(u * 3, v * 12, 3, 12, 3, 0.5f, 63));
-      return Mix(r, Rgba{0.30f, 0.28f, 0.24f, 1}, stain * 0.5f);
-    };
-  }
+  if (name == "cliff.jpg") return CliffRock;
   if (name == "sand.jpg") {
     return [](float u, float v) {
       const float n = Fbm2(u * 6, v * 6, 6, 4, 0.5f, 71);
@@ -137,10 +181,11 @@ Shader Pick(const std::string& name) {
   }
   if (name == "riverbed.jpg") {
     return [](float u, float v) {
-      Rgba mortar = Shade(Rgba{0.22f, 0.22f, 0.14f, 1}, 0.9f + 0.3f * Fbm2(u * 8, v * 8, 8, 3, 0.5f, 91));
-      Rgba s = Stones(u, v, 36, 92, mortar, {0.40f, 0.38f, 0.28f, 1}, 0.4f);
+      const float n = Fbm2(u * 6, v * 6, 6, 5, 0.55f, 91);
+      Rgba silt = Lerp3({0.20f, 0.20f, 0.13f, 1}, {0.33f, 0.31f, 0.22f, 1}, 0.5f + 0.7f * n);
+      Rgba s = Stones(u, v, 28, 92, silt, {0.36f, 0.35f, 0.27f, 1}, 0.3f);
       const float algae = Smoothstep(0.0f, 0.4f, Fbm2(u * 5, v * 5, 5, 3, 0.5f, 93));
-      return Mix(s, Rgba{0.20f, 0.28f, 0.10f, 1}, algae * 0.5f);
+      return Mix(s, Rgba{0.20f, 0.28f, 0.10f, 1}, algae * 0.45f);
     };
   }
   if (name == "gravel.jpg") {

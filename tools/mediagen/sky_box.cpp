@@ -4,6 +4,7 @@
 #include "sky_box.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "paint.h"
 #include "random.h"
@@ -42,6 +43,24 @@ float Ridge(float a, float base, float amp, uint32_t seed) {
   return base + amp * (0.5f + 0.5f * Fbm2(x + 10, y + 10, 0, 5, 0.5f, seed));
 }
 
+// One range of hills: its crest's base and swing (radians above the horizon), the share of
+// haze over it, the density of its tree crowns and its noise seed. Farthest first.
+struct HillRange {
+  float base, swing, haze, detail, treeLine;
+  uint32_t seed;
+};
+const HillRange kRanges[] = {
+    {0.035f, 0.10f, 0.78f, 30, 0.000f, 601},  {0.010f, 0.07f, 0.62f, 45, 0.002f, 611},
+    {-0.030f, 0.06f, 0.45f, 70, 0.004f, 621}, {-0.080f, 0.06f, 0.30f, 110, 0.006f, 631},
+    {-0.150f, 0.07f, 0.18f, 160, 0.008f, 641}, {-0.240f, 0.08f, 0.10f, 220, 0.010f, 651},
+    {-0.360f, 0.09f, 0.05f, 300, 0.012f, 661}, {-0.520f, 0.10f, 0.0f, 400, 0.014f, 671},
+};
+
+float RangeCrest(const HillRange& r, float az) {
+  const float trees = r.treeLine * (0.5f + 0.5f * Noise2(std::cos(az) * 260, std::sin(az) * 260, 0, r.seed + 1));
+  return Ridge(az + static_cast<float>(r.seed % 7), r.base, r.swing, r.seed) + trees;
+}
+
 }  // namespace
 
 Rgba SkyColour(V3 d) {
@@ -64,37 +83,28 @@ Rgba SkyColour(V3 d) {
     const Rgba cloud = Mix(Rgba{0.62f, 0.66f, 0.72f, 1}, Rgba{lit, lit * 0.98f, lit * 0.95f, 1}, Smoothstep(0.15f, 0.6f, n));
     sky = Mix(sky, cloud, cover * 0.92f);
   }
-  // Far hills (blue with haze) and near forested hills in front of them.
-  const float far = Ridge(az, 0.03f, 0.10f, 601);
-  const float nearRidge = Ridge(az + 1.7f, 0.0f, 0.08f, 602);
+  // The land around the valley: ranges of forested hills one behind the other, each hazier
+  // and bluer with distance, with a ragged tree line on the nearer crests. From a high camera
+  // the lower part of the picture is ridge after ridge rather than one flat plane.
+  // Only the nearest range whose crest rises above this direction is seen.
   Rgba c = sky;
-  if (elev < far) {
-    const float shade = 0.9f + 0.12f * Fbm3(d.x * 14, d.y * 30, d.z * 14, 4, 0.5f, 603);
-    c = Mix(Rgba{0.40f, 0.52f, 0.52f, 1}, Rgba{0.56f, 0.66f, 0.72f, 1}, Clamp01((elev - far + 0.05f) / 0.05f));
-    c = Shade(c, shade);
-    c = Mix(c, sky, 0.25f * Smoothstep(far - 0.004f, far, elev));
-  }
-  if (elev < nearRidge) {
-    // Near hills above the horizon; below it, the land beyond the valley as a plane of woods
-    // and fields seen in perspective, so its pattern shrinks and hazes towards the horizon.
-    Rgba land;
-    float haze;
-    if (d.y < -0.004f) {
-      const float t = 1.0f / -d.y;
-      const float gx = d.x * t * 1.2f, gz = d.z * t * 1.2f;
-      const float woods = Fbm2(gx, gz, 0, 5, 0.55f, 605);
-      const float fields = Fbm2(gx * 3.0f + 40, gz * 3.0f, 0, 3, 0.5f, 606);
-      land = Mix(Rgba{0.36f, 0.46f, 0.22f, 1}, Rgba{0.14f, 0.26f, 0.12f, 1}, Smoothstep(-0.15f, 0.2f, woods));
-      land = Shade(land, 0.9f + 0.2f * fields);
-      haze = 1.0f - std::exp(-t * 0.05f);
-    } else {
-      const float tex = Fbm3(d.x * 20, d.y * 40, d.z * 20, 4, 0.55f, 604);
-      land = Shade(Rgba{0.26f, 0.38f, 0.22f, 1}, 0.9f + 0.2f * tex);
-      haze = 0.55f;
-    }
-    // The near ridge's own slopes: a little darker just under its crest.
-    land = Shade(land, 1.0f - 0.15f * Smoothstep(0.03f, 0.0f, nearRidge - elev));
-    c = Mix(land, Rgba{0.55f, 0.63f, 0.62f, 1}, Clamp01(haze) * 0.6f);
+  for (int k = static_cast<int>(std::size(kRanges)) - 1; k >= 0; --k) {
+    const HillRange& range = kRanges[k];
+    if (elev >= range.base + range.swing + range.treeLine) continue;  // above any crest of it
+    const float crest = RangeCrest(range, az);
+    if (elev >= crest) continue;
+    const float below = crest - elev;
+    // Crowns and clearings from noise over the direction itself: no seam and no streaks.
+    const float crowns = Fbm3(d.x * range.detail, d.y * range.detail * 2.5f, d.z * range.detail, 4, 0.55f, range.seed + 3);
+    const float clearing = Smoothstep(0.15f, 0.45f, Fbm3(d.x * 9, d.y * 24, d.z * 9, 3, 0.5f, range.seed + 4)) *
+                           Smoothstep(0.01f, 0.05f, below);
+    Rgba land = Mix(Rgba{0.15f, 0.27f, 0.11f, 1}, Rgba{0.26f, 0.38f, 0.15f, 1}, 0.5f + 0.6f * crowns);
+    land = Mix(land, Rgba{0.36f, 0.46f, 0.20f, 1}, clearing * 0.5f);
+    // Sunlit crests, shaded folds further down.
+    land = Shade(land, 1.05f - 0.25f * Smoothstep(0.0f, 0.12f, below));
+    const Rgba haze = Mix(Rgba{0.58f, 0.67f, 0.73f, 1}, sky, 0.3f);
+    c = Mix(land, haze, range.haze);
+    break;
   }
   c.a = 1;
   return c;

@@ -100,6 +100,11 @@ std::string SafeRelativePath(const std::string& name) {
       (name.size() >= 2 && name[1] == ':')) {
     return "";
   }
+  // A NUL would cut the path the file system sees short of the one checked here; other control
+  // characters have no place in a file name either.
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "";
+  }
   std::string out;
   for (const std::string& part : SplitParts(name)) {
     if (part == "..") {
@@ -112,6 +117,10 @@ std::string SafeRelativePath(const std::string& name) {
       out += '/';
     }
     out += part;
+  }
+  // "./C:/x" is as much a drive path as "C:/x" once the "." is gone.
+  if (out.size() >= 2 && out[1] == ':') {
+    return "";
   }
   return out;
 }

@@ -10,7 +10,8 @@
 std::string DecodeEntryName(const char* stored, uint32_t storedLength, bool unicode);
 
 // The relative path to extract an entry to, with "/" separators; empty when the name would
-// land outside the target folder (absolute paths, drive letters, ".." parts).
+// land outside the target folder (absolute paths, drive letters, ".." parts) or holds a NUL or
+// another control character.
 std::string SafeRelativePath(const std::string& name);
 
 // The archive name for a path given on the command line ("\" separators, no leading "./" or

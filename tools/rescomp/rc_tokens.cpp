@@ -45,7 +45,9 @@ bool Tokenize(const std::string& text, TokenStream* stream, std::string* error) 
       lineStart = true;
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r') {
+    // All of C's white space, as the word scan below stops at it: vertical tab and form feed are
+    // ordinary separators in resource scripts.
+    if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
       continue;
     }

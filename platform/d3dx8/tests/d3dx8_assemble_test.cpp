@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3dx8.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -192,18 +193,19 @@ TEST(AssembleShader, SkipValidationAcceptsWhatOnlyTheChecksRefuse) {
 
 TEST(AssembleShader, SourceFilesAssembleAsTheirTextDoes) {
   const std::string source = "vs.1.1\nmov oPos, v0\n";
-  FILE* file = fopen("from_disk.vsh", "wb");
+  const std::string vshPath = ScratchPath("from_disk.vsh");
+  FILE* file = fopen(vshPath.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   fwrite(source.data(), 1, source.size(), file);
   fclose(file);
   ID3DXBuffer* code = nullptr;
-  ASSERT_EQ(D3DXAssembleShaderFromFileA("from_disk.vsh", 0, nullptr, &code, nullptr), S_OK);
+  ASSERT_EQ(D3DXAssembleShaderFromFileA(vshPath.c_str(), 0, nullptr, &code, nullptr), S_OK);
   const DWORD* tokens = static_cast<const DWORD*>(code->GetBufferPointer());
   EXPECT_EQ(std::vector<DWORD>(tokens, tokens + code->GetBufferSize() / 4), Assemble(source).code);
   code->Release();
   EXPECT_EQ(D3DXAssembleShaderFromFileA("no_such_file.vsh", 0, nullptr, &code, nullptr), D3DXERR_INVALIDDATA);
   EXPECT_EQ(code, nullptr);
-  remove("from_disk.vsh");
+  remove(vshPath.c_str());
 }
 
 TEST(AssembleShader, ArgumentsAndBuffers) {

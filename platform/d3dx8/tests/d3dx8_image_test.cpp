@@ -147,34 +147,34 @@ TEST(Jpeg, DecodesOpaqueColoursCloseToTheOriginal) {
     }
 }
 
-// Every prefix of a valid file must be refused (TGA, BMP) or at least read safely (JPEG, whose
-// library pads a truncated stream); the sanitizers catch any read past the data.
+// Every prefix of a valid file is refused; the sanitizers catch any read past the data. A JPEG
+// cut short was once reported as decoded, its missing rows grey; only its end marker may go.
 TEST(DamagedFiles, TruncatedFilesAreRefusedWithoutOverrunning) {
   const std::vector<uint32_t> palette = {0xFF000000, 0xFFFFFFFF};
   std::vector<uint32_t> indexes(15, 1);
-  const std::vector<Bytes> refused = {
+  std::vector<uint32_t> noise(16 * 16);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const Bytes jpeg = testimages::MakeJpeg(16, 16, noise);
+  const Bytes progressive = testimages::MakeJpeg(16, 16, noise, 95, true);
+  const std::vector<Bytes> files = {
       testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, false, false, 8}),
       testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 24, true, false, 0}),
       testimages::MakeTga(5, 3, indexes, {TgaKind::ColourMapped, 8, true, false, 0}, palette),
       testimages::MakeBmp(5, 3, 24, false, kPixels),
       testimages::MakeBmp(5, 3, 8, false, indexes, palette),
+      Bytes(progressive.begin(), progressive.end() - 2),
+      Bytes(jpeg.begin(), jpeg.end() - 2),
   };
-  for (size_t f = 0; f < refused.size(); ++f) {
-    for (size_t n = 0; n < refused[f].size(); ++n) {
-      std::vector<uint8_t> prefix(refused[f].begin(), refused[f].begin() + n);  // exact-size heap block
+  for (size_t f = 0; f < files.size(); ++f) {
+    for (size_t n = 0; n < files[f].size(); ++n) {
+      std::vector<uint8_t> prefix(files[f].begin(), files[f].begin() + n);  // exact-size heap block
       DecodedImage image;
       EXPECT_FALSE(DecodeImage(prefix.data(), prefix.size(), &image)) << "file " << f << " cut at " << n;
       EXPECT_TRUE(image.argb.empty());
     }
   }
-  const Bytes jpeg = testimages::MakeJpeg(16, 16, std::vector<uint32_t>(256, 0xFF808080));
-  for (size_t n = 0; n < jpeg.size(); n += 7) {
-    std::vector<uint8_t> prefix(jpeg.begin(), jpeg.begin() + n);
-    DecodedImage image;
-    if (DecodeImage(prefix.data(), prefix.size(), &image)) {
-      EXPECT_EQ(image.argb.size(), 256u);
-    }
-  }
+  DecodedImage image;
+  EXPECT_TRUE(DecodeImage(files.back().data(), files.back().size(), &image));
 }
 
 TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
@@ -199,6 +199,21 @@ TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
   huge[12] = huge[14] = 0x80;
   huge[13] = huge[15] = 0x3E;
   EXPECT_TRUE(refused(huge));
+
+  // A JPEG header claiming 16384 x 16384 once made the decoder set aside a gigabyte.
+  Bytes jpeg = testimages::MakeJpeg(8, 8, std::vector<uint32_t>(64, 0xFF406080));
+  for (size_t i = 2; i + 9 < jpeg.size(); i += 2 + (jpeg[i + 2] << 8 | jpeg[i + 3])) {
+    if (jpeg[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+      jpeg[i + 5] = jpeg[i + 7] = 0x40;
+      jpeg[i + 6] = jpeg[i + 8] = 0x00;
+      break;
+    }
+  }
+  EXPECT_TRUE(refused(jpeg));
+  Bytes tall = testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, true, false, 8});
+  tall[14] = 0x01;  // 5 x 4097, past the largest texture side
+  tall[15] = 0x10;
+  EXPECT_TRUE(refused(tall));
 
   Bytes bmp = testimages::MakeBmp(5, 3, 24, false, kPixels);
   Bytes wide = bmp;  // claims 60000 x 3 pixels in a file of 15

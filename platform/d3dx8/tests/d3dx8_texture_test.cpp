@@ -11,6 +11,7 @@
 #include "d3dx8.h"
 #include "tests/support/null_device.h"
 #include "test_images.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -437,20 +438,21 @@ TEST(TextureFromFile, FailuresAreReportedAndLeaveNoTexture) {
 
 TEST(TextureFromFile, FilesOnDiskLoadAsTheirBytesDo) {
   const Bytes bmp = testimages::MakeBmp(4, 2, 24, false, kGradient);
-  FILE* file = fopen("texture_from_disk.bmp", "wb");
+  const std::string bmpPath = ScratchPath("texture_from_disk.bmp");
+  FILE* file = fopen(bmpPath.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   fwrite(bmp.data(), 1, bmp.size(), file);
   fclose(file);
   FakeDevice device;
   IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileA(&device, "texture_from_disk.bmp", &texture), S_OK);
+  ASSERT_EQ(D3DXCreateTextureFromFileA(&device, bmpPath.c_str(), &texture), S_OK);
   EXPECT_EQ(device.width, 4u);
   EXPECT_EQ(device.levels, 3u);
   EXPECT_EQ(device.last->Pixel32(0, 1, 0), 0xFF000000u | (kGradient[1] & 0xFFFFFF));
   texture->Release();
   EXPECT_EQ(D3DXCreateTextureFromFileA(&device, "no_such_file.bmp", &texture), D3DXERR_INVALIDDATA);
   EXPECT_EQ(texture, nullptr);
-  remove("texture_from_disk.bmp");
+  remove(bmpPath.c_str());
 }
 
 TEST(CreateTexture, PassesRenderTargetRequestsThrough) {

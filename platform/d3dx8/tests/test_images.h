@@ -1,5 +1,5 @@
 // Image files built in memory for the D3DX tests: TGA and BMP written byte by byte after their
-// file layouts, JPEG encoded with libjpeg-turbo.
+// file layouts, JPEG encoded with libjpeg-turbo (test_images_jpeg.cpp, Linux only).
 #pragma once
 
 #include <stdint.h>
@@ -29,7 +29,8 @@ Bytes MakeTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixe
 Bytes MakeBmp(uint32_t width, uint32_t height, int bits, bool topDown, const std::vector<uint32_t>& pixels,
               const std::vector<uint32_t>& palette = {});
 
-Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality = 95);
+Bytes MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, int quality = 95,
+               bool progressive = false);
 
 // A checkerboard of square cells of two colours.
 std::vector<uint32_t> Checkerboard(uint32_t width, uint32_t height, uint32_t cell, uint32_t a, uint32_t b);

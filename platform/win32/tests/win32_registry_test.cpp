@@ -170,6 +170,43 @@ TEST(RegistryFileSyntax, DamagedTextIsReadAsFarAsItIsValid) {
   }
 }
 
+// Keys and values repeated in another case merge into the first spelling, the last value wins;
+// many of them were once matched pairwise, which took seconds for a file of a few hundred KB.
+TEST(RegistryFileSyntax, RepeatedKeysAndValuesMergeWhateverTheirCase) {
+  std::string text = "Windows Registry Editor Version 5.00\n";
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 300; ++k) {
+      text += "[HKEY_CURRENT_USER\\" + std::string(round == 0 ? "Key" : "KEY") + std::to_string(k) + "]\n";
+      for (int v = 0; v < 30; ++v) {
+        text += "\"" + std::string(round == 0 ? "Value" : "VALUE") + std::to_string(v) + "\"=dword:0000000" +
+                std::to_string(round) + "\n";
+      }
+    }
+  }
+  const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
+  ASSERT_FALSE(parsed.damaged);
+  ASSERT_EQ(parsed.document.keys.size(), 300u);
+  const win32::registry::Key& last = parsed.document.keys.back();
+  EXPECT_EQ(last.path, "Key299");
+  ASSERT_EQ(last.values.size(), 30u);
+  EXPECT_EQ(last.values[29].name, "Value29");
+  EXPECT_EQ(last.values[29].number, 1u);
+}
+
+// A zero byte inside a name once ended the comparison, so two names differing after it matched.
+TEST(RegistryFileSyntax, NamesDifferingAfterAZeroByteStayApart) {
+  const std::string text = std::string("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n") +
+                           std::string("\"a\0x\"=dword:00000001\n\"a\0y\"=dword:00000002\n", 42);
+  const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
+  ASSERT_FALSE(parsed.damaged);
+  const win32::registry::Key* key = parsed.document.FindKey("k");
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->values.size(), 2u);
+  const win32::registry::Value* second = win32::registry::FindValue(*key, std::string("A\0Y", 3));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->number, 2u);
+}
+
 TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {
   win32::registry::Document document;
   win32::registry::Key& key = document.AddKey("Software\\X");
@@ -180,6 +217,21 @@ TEST(RegistryFileSyntax, FormattedDocumentParsesBackUnchanged) {
   const win32::registry::ParseResult parsed = win32::registry::ParseDocument(text);
   ASSERT_FALSE(parsed.damaged);
   EXPECT_EQ(win32::registry::FormatDocument(parsed.document), text);
+}
+
+// The file is read when the key is opened, not again for every value asked of it.
+TEST_F(RegistryTest, AnOpenKeyReadsTheFileOnce) {
+  const std::string file = std::string("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\") + kKey +
+                           "]\n\"Width\"=dword:0000000";
+  WriteText(path_, file + "1\n");
+  HKEY key = Open(KEY_READ);
+  DWORD value = 0, size = 4;
+  ASSERT_EQ(RegQueryValueExA(key, "Width", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  WriteText(path_, file + "2\n");
+  ASSERT_EQ(RegQueryValueExA(key, "Width", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  RegCloseKey(key);
+  EXPECT_EQ(QueryDword("Width"), 2);
 }
 
 TEST_F(RegistryTest, DamagedFileIsReportedKeptAndNeverReplacedByLess) {

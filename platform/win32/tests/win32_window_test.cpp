@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>  // before Xlib, whose macros (None, Bool) clash with it
 #include <windows.h>
 
+#include <SDL_keycode.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "win32_window_events.h"
 #include "win32_window_internal.h"
 
 namespace {
@@ -43,12 +46,16 @@ template <typename Pred> bool PumpUntil(Pred pred, int timeoutMs = 3000) {
   return pred();
 }
 
-bool Seen(HWND window, UINT message) {
+const MSG* Find(HWND window, UINT message) {
   for (const MSG& m : g_seen) {
-    if (m.hwnd == window && m.message == message) return true;
+    if (m.hwnd == window && m.message == message) return &m;
   }
-  return false;
+  return nullptr;
 }
+
+bool Seen(HWND window, UINT message) { return Find(window, message) != nullptr; }
+
+HWND AsHandle(Window window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -185,6 +192,90 @@ TEST_F(WindowTest, ChildOfForeignWindowPaintsAndDiesWithItsHost) {
   EXPECT_TRUE(PumpUntil([&] { return Seen(child, WM_DESTROY); }));
   XCloseDisplay(host);
   DestroyWindow(child);
+}
+
+// SDL and X11 windows must give a key the same virtual key.
+TEST(KeyTranslation, SdlAndX11AgreeOnEveryKind) {
+  struct Case {
+    SDL_Keycode sdl;
+    KeySym x11;
+    WPARAM virtualKey;
+  } cases[] = {
+      {SDLK_a, XK_a, 'A'},           {SDLK_z, XK_z, 'Z'},          {SDLK_5, XK_5, '5'},
+      {SDLK_SPACE, XK_space, ' '},   {SDLK_ESCAPE, XK_Escape, VK_ESCAPE},
+      {SDLK_RETURN, XK_Return, VK_RETURN}, {SDLK_F12, XK_F12, VK_F1 + 11},
+      {SDLK_RCTRL, XK_Control_R, VK_CONTROL}, {SDLK_HOME, XK_Home, 0xFF},  // no virtual key
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32::VirtualKeyFromSdl(c.sdl), c.virtualKey) << c.sdl;
+    EXPECT_EQ(win32::VirtualKeyFromKeySym(c.x11), c.virtualKey) << c.x11;
+  }
+}
+
+TEST_F(WindowTest, KeysOnAPreviewChildArriveAsVirtualKeys) {
+  Display* host = XOpenDisplay(nullptr);
+  ASSERT_NE(host, nullptr);
+  Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 80, 60, 0, 0, 0);
+  XMapWindow(host, hostWindow);
+  XSync(host, False);
+  HWND child = CreateWindowExA(0, "Window Test", "Child", WS_CHILD | WS_VISIBLE, 0, 0, 80, 60, AsHandle(hostWindow),
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  XEvent event = {};
+  event.xkey.type = KeyPress;
+  event.xkey.display = host;
+  event.xkey.window = win32::FindWindowRecord(child)->native->X11Window();
+  event.xkey.keycode = XKeysymToKeycode(host, XK_Escape);
+  ASSERT_TRUE(XSendEvent(host, event.xkey.window, False, KeyPressMask, &event));
+  XSync(host, False);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(child, WM_KEYDOWN); }));
+  EXPECT_EQ(Find(child, WM_KEYDOWN)->wParam, static_cast<WPARAM>(VK_ESCAPE));  // not the X keycode
+  DestroyWindow(child);
+  XCloseDisplay(host);
+}
+
+// A screensaver host's window: the top-level window fills it, follows its size, leaves input to
+// the host and hides from FindWindowA of other processes; the host is the only monitor.
+TEST_F(WindowTest, TopLevelWindowUnderAHostFillsAndFollowsIt) {
+  Display* host = XOpenDisplay(nullptr);
+  ASSERT_NE(host, nullptr);
+  Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 10, 10, 160, 120, 0, 0, 0);
+  XMapWindow(host, hostWindow);
+  XSync(host, False);
+  win32::SetHostWindow(hostWindow);
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, 160u);
+  EXPECT_EQ(mode.dmPelsHeight, 120u);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, "Window Test", "Hosted", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080,
+                                nullptr, nullptr, nullptr, nullptr);
+  win32::SetHostWindow(0);
+  ASSERT_NE(window, nullptr);
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right, 160);
+  EXPECT_EQ(client.bottom, 120);
+
+  Window ours = win32::FindWindowRecord(window)->native->X11Window();
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(host, ours, &attributes));
+  EXPECT_EQ(attributes.all_event_masks & (KeyPressMask | ButtonPressMask | PointerMotionMask), 0);
+  Atom classProperty = XInternAtom(host, "_BRENNMOOR_WINDOW_CLASS", False);
+  int count = 0;
+  Atom* properties = XListProperties(host, ours, &count);
+  for (int i = 0; i < count; ++i) EXPECT_NE(properties[i], classProperty);
+  if (properties != nullptr) XFree(properties);
+
+  XResizeWindow(host, hostWindow, 90, 70);
+  XSync(host, False);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(window, WM_SIZE); }));
+  EXPECT_EQ(Find(window, WM_SIZE)->lParam, MAKELONG(90, 70));
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right, 90);
+  EXPECT_EQ(client.bottom, 70);
+  DestroyWindow(window);
+  XCloseDisplay(host);
 }
 
 TEST_F(WindowTest, ChildOfMissingHostIsRefused) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <vector>
 
 namespace {
@@ -44,6 +46,15 @@ TEST(CaptureOptions, BenchmarkNeedsNoFolder) {
   EXPECT_DOUBLE_EQ(o.stepMs, 40);
 }
 
+TEST(CaptureOptions, SeedSpansTheUnsignedRange) {
+  for (const char* seed : {"0", "4294967295"}) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--seed", seed, "--out", "d"}, &o, &error)) << seed << ": " << error;
+    EXPECT_EQ(o.seed, static_cast<unsigned>(strtoull(seed, nullptr, 10)));
+  }
+}
+
 TEST(CaptureOptions, RefusesBadInput) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frames", "10"},                        // no --out
@@ -51,6 +62,7 @@ TEST(CaptureOptions, RefusesBadInput) {
       {"--size", "x600", "--out", "d"},          // no width
       {"--size", "800x6", "--out", "d"},         // too small
       {"--frames", "-1", "--out", "d"},          // negative
+      {"--seed", "4294967296", "--out", "d"},    // beyond 32 bits
       {"--every", "0", "--out", "d"},            // would divide by zero
       {"--step-ms", "fast", "--out", "d"},       // not a number
       {"--set", "ShowFPS", "--out", "d"},        // no value

@@ -136,18 +136,25 @@ TEST_F(Rar20Tool, ExtractsTheSharedRealArchivesToTheirExpectedTrees) {
 
 TEST(EntryNames, SafePathsUnicodeNamesAndArchiveNames) {
   struct Case {
-    const char* name;
+    std::string name;
     const char* safe;
   } cases[] = {
       {"Data\\Land.eld", "Data/Land.eld"}, {"a/./b", "a/b"},       {"..\\x", ""},
       {"a\\..\\..\\x", ""},                {"\\abs", ""},          {"/abs", ""},
       {"C:\\x", ""},                       {"dir\\", "dir"},        {"", ""},
+      {std::string("a\0/..", 5), ""},      {"a\nb", ""},            {"a\x7f", ""},
+      {"\xD1\x82.txt", "\xD1\x82.txt"},   {".\\C:\\x", ""},         {"a\\C:", "a/C:"},
   };
   for (const Case& c : cases) EXPECT_EQ(SafeRelativePath(c.name), c.safe) << c.name;
   // The Unicode form: ASCII name, zero, high byte 0x04, four high-byte characters, a copied run.
   const char stored[] = "????.txt\0\x04UB5AB\xC0\x02";
   EXPECT_EQ(DecodeEntryName(stored, sizeof(stored) - 1, true), "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.txt");
   EXPECT_EQ(DecodeEntryName(stored, sizeof(stored) - 1, false), "????.txt");
+  // A Unicode form may hold a zero character; the name it gives is refused for extraction.
+  const char withZero[] = "ab\0\x00\x00" "a\x00" "b";
+  const std::string decoded = DecodeEntryName(withZero, sizeof(withZero) - 1, true);
+  EXPECT_EQ(decoded, std::string("a\0b", 3));
+  EXPECT_EQ(SafeRelativePath(decoded), "");
   EXPECT_EQ(ArchiveNameForPath("./src/pcm/a.wav"), "src\\pcm\\a.wav");
   EXPECT_EQ(ArchiveNameForPath("/abs/b"), "abs\\b");
   EXPECT_EQ(ArchiveNameForPath("../up"), "");

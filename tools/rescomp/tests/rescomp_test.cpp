@@ -9,19 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
-}
 
 class RescompTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = CurrentDirectory() + "/" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = ScratchPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
     mkdir(dir_.c_str(), 0700);
     Write("data.bin", "payload");
   }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "d3dx8_image.h"
 
@@ -13,20 +14,29 @@ namespace {
 struct JpegError {
   jpeg_error_mgr manager;
   jmp_buf escape;
+  bool dataEnded;     // the stream ended before its end marker (the library pads it)
+  bool pixelsMissing;  // compressed data ran out inside a scan
 };
 
 void JpegFail(j_common_ptr info) {
   longjmp(reinterpret_cast<JpegError*>(info->err)->escape, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings stay quiet; two of them tell of a cut file, whose missing pixels the library would
+// fill with grey.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  if (info->err->msg_code == JWRN_JPEG_EOF) error->dataEnded = true;
+  if (info->err->msg_code == JWRN_HIT_MARKER) error->pixelsMissing = true;
+}
 
 // Kept free of objects with destructors: libjpeg reports errors by longjmp.
 bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_decompress_struct* info,
                 JpegError* error) {
   info->err = jpeg_std_error(&error->manager);
   error->manager.error_exit = JpegFail;
-  error->manager.emit_message = JpegQuiet;
+  error->manager.emit_message = JpegWarning;
   if (setjmp(error->escape)) {
     jpeg_destroy_decompress(info);
     return false;
@@ -37,21 +47,26 @@ bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_deco
     jpeg_destroy_decompress(info);
     return false;
   }
-  if (info->image_width == 0 || info->image_height == 0 || info->image_width > kMaxImageSide ||
-      info->image_height > kMaxImageSide ||
-      (info->jpeg_color_space != JCS_GRAYSCALE && info->jpeg_color_space != JCS_YCbCr &&
-       info->jpeg_color_space != JCS_RGB)) {
+  // The size is checked before jpeg_start_decompress, which sets aside whole-image buffers for
+  // progressive files.
+  if ((info->jpeg_color_space != JCS_GRAYSCALE && info->jpeg_color_space != JCS_YCbCr &&
+       info->jpeg_color_space != JCS_RGB) ||
+      !AllocateImage(image, info->image_width, info->image_height)) {
     jpeg_destroy_decompress(info);
     return false;
   }
   info->out_color_space = JCS_EXT_BGRA;
+  // A progressive file is read whole here: an end of data now means scans are missing. A
+  // baseline file may lose its end marker and nothing else.
   jpeg_start_decompress(info);
-  image->width = info->output_width;
-  image->height = info->output_height;
-  image->argb.resize(size_t(image->width) * image->height);
-  while (info->output_scanline < info->output_height) {
+  const bool scansMissing = error->dataEnded;
+  while (info->output_scanline < info->output_height && !error->pixelsMissing) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(&image->argb[size_t(info->output_scanline) * image->width]);
     jpeg_read_scanlines(info, &row, 1);
+  }
+  if (scansMissing || error->pixelsMissing) {
+    jpeg_destroy_decompress(info);
+    return false;
   }
   jpeg_finish_decompress(info);
   jpeg_destroy_decompress(info);

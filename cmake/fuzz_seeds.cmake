@@ -1,0 +1,16 @@
+# Build-time step of brennmoor_add_fuzzer: copies the files matching PATTERNS ("|"-separated
+# globs, relative to BASE or absolute) into OUT, which it empties first.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+string(REPLACE "|" ";" patterns "${PATTERNS}")
+foreach(pattern IN LISTS patterns)
+  if(NOT IS_ABSOLUTE ${pattern})
+    set(pattern ${BASE}/${pattern})
+  endif()
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${pattern})
+  foreach(file IN LISTS files)
+    string(MD5 id "${file}")
+    get_filename_component(leaf ${file} NAME)
+    file(COPY_FILE ${file} ${OUT}/${id}-${leaf} ONLY_IF_DIFFERENT)
+  endforeach()
+endforeach()
