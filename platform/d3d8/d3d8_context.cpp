@@ -3,6 +3,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+
 namespace d3d8 {
 namespace {
 
@@ -16,7 +18,11 @@ void GlContext::Bind() {
   if (current == this) return;
   if (MakeCurrent()) current = this;
   if (maxSamples < 0) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  if (s3tc < 0) s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") ? 1 : 0;
+  if (s3tc < 0) {
+    // BRENNMOOR_D3D8_NO_S3TC=1 hides compression, as on hardware without it (for comparisons).
+    const char* off = getenv("BRENNMOOR_D3D8_NO_S3TC");
+    s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !(off && *off == '1') ? 1 : 0;
+  }
 }
 
 void GlContext::Forget() {
