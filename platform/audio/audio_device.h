@@ -81,5 +81,6 @@ constexpr size_t kStreamPartFrames = 8192;
 // program's main window (DirectSound ties its cooperative level to it), or null.
 using DeviceOpener = std::unique_ptr<AudioDevice> (*)(uint32_t frequency, void* window);
 std::unique_ptr<AudioDevice> OpenOpenAlDevice(uint32_t frequency, void* window);
+std::unique_ptr<AudioDevice> OpenDirectSoundDevice(uint32_t frequency, void* window);
 
 }  // namespace audio

@@ -5,8 +5,11 @@
 // minimum / (minimum + rolloff × (d − minimum)), which is OpenAL's inverse-distance-clamped model.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <alsa/asoundlib.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -222,10 +225,43 @@ std::unique_ptr<StreamOutput> OpenAlDevice::CreateStream(int channels, int sampl
   return std::make_unique<OpenAlStream>(channels, sampleRate);
 }
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// With no output to be had, OpenAL Soft and alsa-lib each report every backend and
+// configuration step that failed. The library says it once instead, unless the user asked
+// OpenAL Soft for its log (which it reads once, when a process first opens a device).
+class QuietDeviceProbe {
+ public:
+  QuietDeviceProbe() : quiet_(getenv("ALSOFT_LOGLEVEL") == nullptr) {
+    if (!quiet_) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    snd_lib_error_set_handler(IgnoreAlsaError);
+  }
+  QuietDeviceProbe(const QuietDeviceProbe&) = delete;
+  QuietDeviceProbe& operator=(const QuietDeviceProbe&) = delete;
+  ~QuietDeviceProbe() {
+    if (!quiet_) return;
+    snd_lib_error_set_handler(nullptr);
+    unsetenv("ALSOFT_LOGLEVEL");
+  }
+
+ private:
+  const bool quiet_;
+};
+
+ALCdevice* OpenDefaultOutput() {
+  QuietDeviceProbe quiet;
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (device == nullptr) {
+    fputs("sound: no audio output device; running without sound (ALSOFT_LOGLEVEL=3 shows why)\n", stderr);
+  }
+  return device;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> OpenOpenAlDevice(uint32_t frequency, void* /*window*/) {
-  ALCdevice* device = alcOpenDevice(nullptr);
+  ALCdevice* device = OpenDefaultOutput();
   if (device == nullptr) return nullptr;
   ALCint attributes[] = {ALC_FREQUENCY, ALCint(frequency), 0};
   ALCcontext* context = alcCreateContext(device, attributes);

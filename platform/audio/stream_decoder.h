@@ -31,6 +31,7 @@ class StreamDecoder {
 // The bytes must stay valid while the decoder lives; they are read in place. Null when they
 // are not an Ogg Vorbis file with one or two channels.
 std::unique_ptr<StreamDecoder> OpenVorbisFileDecoder(const uint8_t* bytes, size_t size);
+std::unique_ptr<StreamDecoder> OpenStbVorbisDecoder(const uint8_t* bytes, size_t size);
 
 using DecoderOpener = std::unique_ptr<StreamDecoder> (*)(const uint8_t* bytes, size_t size);
 

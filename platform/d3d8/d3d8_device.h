@@ -62,7 +62,7 @@ class Device final : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE GetDisplayMode(D3DDISPLAYMODE* mode) override;
   HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* params) override;
   HRESULT STDMETHODCALLTYPE SetCursorProperties(UINT x, UINT y, IDirect3DSurface8* bitmap) override;
-  void STDMETHODCALLTYPE SetCursorPosition(int x, int y, DWORD flags) override;
+  void STDMETHODCALLTYPE SetCursorPosition(UINT x, UINT y, DWORD flags) override;
   BOOL STDMETHODCALLTYPE ShowCursor(BOOL show) override;
   HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* params,
                                                       IDirect3DSwapChain8** swapChain) override;

@@ -33,7 +33,7 @@ HRESULT Device::GetRasterStatus(D3DRASTER_STATUS* status) {
 HRESULT Device::SetCursorProperties(UINT, UINT, IDirect3DSurface8*) {
   return Unsupported("IDirect3DDevice8::SetCursorProperties", D3DERR_INVALIDCALL);
 }
-void Device::SetCursorPosition(int, int, DWORD) { Unsupported("IDirect3DDevice8::SetCursorPosition", D3D_OK); }
+void Device::SetCursorPosition(UINT, UINT, DWORD) { Unsupported("IDirect3DDevice8::SetCursorPosition", D3D_OK); }
 BOOL Device::ShowCursor(BOOL) {
   Unsupported("IDirect3DDevice8::ShowCursor", D3D_OK);
   return FALSE;

@@ -154,13 +154,13 @@ TEST(SceneMapPlacement, PositionFromFileOrTrack) {
 }
 
 TEST(SceneMapPlacement, ViewDistanceAndMissingModels) {
-  ObjectSpec near, far, noLimit, badIndex, unloaded;
-  near.position = {0, 0, 25}, near.viewDistance = 30;
-  far.position = {0, 0, -31}, far.viewDistance = 30;  // behind the camera counts too
+  ObjectSpec close, distant, noLimit, badIndex, unloaded;
+  close.position = {0, 0, 25}, close.viewDistance = 30;
+  distant.position = {0, 0, -31}, distant.viewDistance = 30;  // behind the camera counts too
   noLimit.position = {0, 0, 1000};
   badIndex.model = 3;
   unloaded.model = -1;
-  auto map = MapWith({near, far, noLimit, badIndex, unloaded});
+  auto map = MapWith({close, distant, noLimit, badIndex, unloaded});
   Matrix4 view = MatrixIdentity();
   const bool expected[] = {true, false, true, false, false};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(PlaceMapObject(map.get(), i, view), expected[i]) << i;

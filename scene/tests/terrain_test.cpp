@@ -220,8 +220,8 @@ TEST(TerrainQuery, BorderNormalsUseExistingNeighbours) {
   EXPECT_GT(corner.x, 0);
   EXPECT_LT(corner.z, 0);
   EXPECT_NEAR(Vec3Length(corner), 1, 1e-5f);
-  Vec3 far = PointNormal(*t, 2, 2);
-  EXPECT_NEAR(far.y, 1, 1e-6f);
+  Vec3 inner = PointNormal(*t, 2, 2);
+  EXPECT_NEAR(inner.y, 1, 1e-6f);
   Vec3 edge = PointNormal(*t, 2, 1);
   EXPECT_NEAR(edge.y, 1, 1e-6f);
 }

@@ -48,7 +48,7 @@ struct NullDevice : public IDirect3DDevice8 {
   STDMETHOD(GetDisplayMode)(D3DDISPLAYMODE* pMode) override { return result; }
   STDMETHOD(GetCreationParameters)(D3DDEVICE_CREATION_PARAMETERS* pParameters) override { return result; }
   STDMETHOD(SetCursorProperties)(UINT XHotSpot, UINT YHotSpot, IDirect3DSurface8* pCursorBitmap) override { return result; }
-  STDMETHOD_(void, SetCursorPosition)(int X, int Y, DWORD Flags) override {}
+  STDMETHOD_(void, SetCursorPosition)(UINT X, UINT Y, DWORD Flags) override {}
   STDMETHOD_(BOOL, ShowCursor)(BOOL bShow) override { return {}; }
   STDMETHOD(CreateAdditionalSwapChain)(D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DSwapChain8** pSwapChain) override { return result; }
   STDMETHOD(Reset)(D3DPRESENT_PARAMETERS* pPresentationParameters) override { return result; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 inline const std::string& ScratchFolder() {
@@ -13,10 +14,16 @@ inline const std::string& ScratchFolder() {
     std::string path;
     pid_t owner = getpid();  // a forked child that exits must not remove its parent's folder
     Folder() {
-      const char* base = getenv("TMPDIR");
-      std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/brennmoor-test-XXXXXX";
-      if (mkdtemp(pattern.data()) == nullptr) abort();  // nowhere to write: the test cannot run
-      path = pattern;
+      // The system's temporary folder (TMPDIR, or what Windows names), under a name no other
+      // test program holds: create_directory fails on a name that exists.
+      std::error_code error;
+      const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+      std::random_device entropy;
+      for (int attempt = 0; attempt < 100 && !error && path.empty(); ++attempt) {
+        const std::filesystem::path candidate = base / ("brennmoor-test-" + std::to_string(entropy()));
+        if (std::filesystem::create_directory(candidate, error)) path = candidate.generic_string();
+      }
+      if (path.empty()) abort();  // nowhere to write: the test cannot run
     }
     ~Folder() {
       if (getpid() != owner) return;

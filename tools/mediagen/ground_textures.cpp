@@ -169,8 +169,11 @@ Shader Pick(const std::string& name) {
     return [](float u, float v) {
       const float n = Fbm2(u * 6, v * 6, 6, 4, 0.5f, 71);
       const float grain = Noise2(u * 256, v * 256, 256, 72);
-      const float ripple = std::sin((u + 0.05f * n) * 6.2831853f * 14.0f);
-      return Shade(Rgba{0.66f, 0.58f, 0.42f, 1}, 0.9f + 0.12f * n + 0.06f * grain + 0.04f * ripple);
+      // Wind ripples bent and faded by noise, so no even stripes repeat across the banks.
+      const float bend = Fbm2(u * 3, v * 3, 3, 3, 0.5f, 73);
+      const float ripple = std::sin((u + 0.25f * bend + 0.05f * n) * 6.2831853f * 14.0f);
+      const float fade = Smoothstep(0.0f, 0.5f, Fbm2(u * 4, v * 4, 4, 2, 0.5f, 74));
+      return Shade(Rgba{0.66f, 0.58f, 0.42f, 1}, 0.9f + 0.12f * n + 0.06f * grain + 0.03f * ripple * fade);
     };
   }
   if (name == "pebbles.jpg") {

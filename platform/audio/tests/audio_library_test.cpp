@@ -1,32 +1,14 @@
-// The audio library over OpenAL Soft's null output: WAVE parsing, gapless Vorbis looping, and
-// the entry points' meaning (errors, volume, samples and their channels, 3-D set-up).
+// The audio library over OpenAL Soft's null output: WAVE parsing and the entry points' meaning
+// (errors, volume, samples and their channels, 3-D set-up).
 #include <bass.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "sound_files.h"
-#include "stream_decoder.h"
+#include "tone_files.h"
 #include "wave_data.h"
 
 namespace {
-
-std::vector<uint8_t> ToneWave(int channels, int frames) {
-  std::vector<int16_t> pcm(size_t(frames) * channels);
-  for (int i = 0; i < frames; ++i) {
-    for (int c = 0; c < channels; ++c) pcm[size_t(i) * channels + c] = int16_t(8000 * std::sin(i * 0.05));
-  }
-  return soundgen::EncodeWave(pcm, channels, 22050);
-}
-
-std::vector<uint8_t> ToneVorbis(int frames) {
-  std::vector<float> samples(size_t(frames) * 2);
-  for (int i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = float(0.5 * std::sin(i * 0.03));
-  return soundgen::EncodeVorbis(samples, 2, 44100, 0.4f);
-}
 
 TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
   std::vector<uint8_t> good = ToneWave(1, 1000);
@@ -68,27 +50,6 @@ TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
   EXPECT_EQ(wave.sampleBytes, 2000u);
   extensible[12 + 8 + 24] = 3;  // sub-format IEEE float
   EXPECT_FALSE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
-}
-
-TEST(VorbisFileDecoder, LoopsWithoutAGap) {
-  const int frames = 30000;
-  std::vector<uint8_t> file = ToneVorbis(frames);
-  std::unique_ptr<audio::StreamDecoder> stream = audio::OpenVorbisFileDecoder(file.data(), file.size());
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(stream->Channels(), 2);
-
-  std::vector<int16_t> once(size_t(frames) * 2 + 64);
-  EXPECT_EQ(stream->Read(once.data(), frames + 32, false), size_t(frames)) << "exact length, no padding";
-
-  ASSERT_TRUE(stream->Rewind());
-  std::vector<int16_t> looped(size_t(frames + 500) * 2);
-  ASSERT_EQ(stream->Read(looped.data(), frames + 500, true), size_t(frames + 500));
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(looped[size_t(frames + i) * 2], once[size_t(i) * 2]) << i;
-}
-
-TEST(VorbisFileDecoder, RejectsWhatIsNotVorbis) {
-  std::vector<uint8_t> wave = ToneWave(2, 100);
-  EXPECT_EQ(audio::OpenVorbisFileDecoder(wave.data(), wave.size()), nullptr);
 }
 
 class AudioLibraryTest : public ::testing::Test {

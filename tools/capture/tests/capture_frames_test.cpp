@@ -59,25 +59,37 @@ class CaptureFrames : public testing::Test {
   }
 };
 
-TEST_F(CaptureFrames, SkyAboveGroundAndTheCameraMoves) {
+// One shot may look down into a wood or up past a tree, so uprightness is judged over shots
+// far apart in scene time: a picture drawn upside down would put the ground on top in them all.
+TEST_F(CaptureFrames, SkyAboveGroundAcrossShots) {
+  const int shots = 8;
+  std::string dir = Capture("shots", "--frames 8 --step-ms 15000 --seed 7 --start-ms 2000 --set ShowTime=0");
+  int upright = 0;
+  for (int i = 0; i < shots; ++i) {
+    Picture p = Frame(dir, i);
+    ASSERT_EQ(p.width, 200);
+    ASSERT_EQ(p.height, 150);
+    // The sky box covers the clear colour everywhere.
+    int clearBlue = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const unsigned char* c = p.At(x, y);
+        clearBlue += c[0] == 0 && c[1] == 0 && c[2] == 255;
+      }
+    EXPECT_EQ(clearBlue, 0) << "frame " << i;
+    double top[3], bottom[3];
+    MeanColour(p, 0, p.height / 5, top);
+    MeanColour(p, p.height * 4 / 5, p.height, bottom);
+    // Sky is brighter and bluer than the ground.
+    upright += top[0] + top[1] + top[2] > bottom[0] + bottom[1] + bottom[2] &&
+               top[2] - top[0] > bottom[2] - bottom[0];
+  }
+  EXPECT_GE(upright, shots / 2);
+}
+
+TEST_F(CaptureFrames, TheCameraMoves) {
   std::string dir = Capture("flight", "--frames 8 --step-ms 40 --seed 7 --start-ms 2000 --every 7 --set ShowTime=0");
   Picture first = Frame(dir, 0), last = Frame(dir, 7);
-  ASSERT_EQ(first.width, 200);
-  ASSERT_EQ(first.height, 150);
-  // The sky box covers the clear colour everywhere.
-  int clearBlue = 0;
-  for (int y = 0; y < first.height; ++y)
-    for (int x = 0; x < first.width; ++x) {
-      const unsigned char* c = first.At(x, y);
-      clearBlue += c[0] == 0 && c[1] == 0 && c[2] == 255;
-    }
-  EXPECT_EQ(clearBlue, 0);
-  double top[3], bottom[3];
-  MeanColour(first, 0, first.height / 5, top);
-  MeanColour(first, first.height * 4 / 5, first.height, bottom);
-  // Sky is brighter and bluer than the ground.
-  EXPECT_GT(top[0] + top[1] + top[2], bottom[0] + bottom[1] + bottom[2]);
-  EXPECT_GT(top[2] - top[0], bottom[2] - bottom[0]);
   size_t changed = 0;
   for (size_t i = 0; i < first.rgb.size(); ++i) changed += first.rgb[i] != last.rgb[i];
   EXPECT_GT(changed, first.rgb.size() / 20);
