@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 
 BillboardForest TheForest;
 
@@ -36,6 +37,11 @@ void LoadBillboards(BillboardForest* forest, const BYTE* bytes, DWORD size) {
     }
     forest->recordCount += 1;
   }
+}
+
+void LoadBillboards(BillboardForest* forest, const char* path) {
+  std::vector<BYTE> file;
+  if (ReadSceneFile(path, &file)) LoadBillboards(forest, file.data(), static_cast<DWORD>(file.size()));
 }
 
 void BuildBillboardQuad(BillboardForest* forest) {

@@ -46,6 +46,8 @@ extern BillboardForest TheForest;
 
 // Reads the records (x, y, z, size, type in the file); beyond 1000 or past the buffer they are dropped.
 void LoadBillboards(BillboardForest* forest, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; a file that cannot be read loads nothing.
+void LoadBillboards(BillboardForest* forest, const char* path);
 // The two triangles of the 2 x 2 picture square, its anchor three quarters of the way up.
 void BuildBillboardQuad(BillboardForest* forest);
 DWORD TreeColour(int32_t type);

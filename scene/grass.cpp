@@ -5,6 +5,7 @@
 
 #include "media/vertex_shader_loader.h"
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 #include "scene/terrain.h"
 
 GrassField TheGrass;
@@ -55,6 +56,11 @@ void LoadGrassPatches(GrassField* grass, const BYTE* bytes, DWORD size) {
     if (!r.ReadFloat(&p.x) || !r.ReadFloat(&p.y) || !r.ReadFloat(&p.z) || !r.ReadInt32(&p.count)) return;
     grass->patchCount += 1;
   }
+}
+
+void LoadGrassPatches(GrassField* grass, const char* path) {
+  std::vector<BYTE> file;
+  if (ReadSceneFile(path, &file)) LoadGrassPatches(grass, file.data(), static_cast<DWORD>(file.size()));
 }
 
 int TuftCount(int32_t count, bool useMoreGrass) {

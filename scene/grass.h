@@ -63,6 +63,8 @@ extern GrassField TheGrass;
 
 // Copies the patch records; beyond 150, or past the end of the buffer, records are dropped.
 void LoadGrassPatches(GrassField* grass, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; a file that cannot be read loads nothing.
+void LoadGrassPatches(GrassField* grass, const char* path);
 // 1.1 tufts per nominal tuft with UseMoreGrass on, 0.75 with it off (as 32-bit floats).
 int TuftCount(int32_t count, bool useMoreGrass);
 // The 16 empty sections over the terrain's extent, then the tufts scattered into them; a tuft in

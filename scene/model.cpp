@@ -1,6 +1,7 @@
 // EMD models: parser, vertex merging, transform and two-pass drawing (see model.h).
 #include "scene/model.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "media/vertex_buffer_pool.h"
 #include "scene/archive_texture.h"
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 
 namespace {
 
@@ -322,6 +324,15 @@ HRESULT LoadModel(Model* model, const BYTE* bytes, DWORD size) {
   SetModelScale(model, model->scale.x, model->scale.y, model->scale.z);
   RebuildWorld(model);
   return S_OK;
+}
+
+HRESULT LoadModel(Model* model, const char* path) {
+  std::vector<BYTE> file;
+  if (!ReadSceneFile(path, &file)) {
+    fputs("Couldn't open the model file.\n", stdout);
+    return E_FAIL;
+  }
+  return LoadModel(model, file.data(), static_cast<DWORD>(file.size()));
 }
 
 void LoadModelTextures(Model* model, MemoryArchive* archive) {

@@ -118,6 +118,9 @@ struct Model {
 // left empty, for a wrong magic or version, a file that ends early, a negative count, or an index
 // outside its array; a mesh whose merged vertices would exceed 65535 is kept but never drawn.
 HRESULT LoadModel(Model* model, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; when it cannot be read, "Couldn't open the model file."
+// goes to standard output and the result is E_FAIL.
+HRESULT LoadModel(Model* model, const char* path);
 void LoadModelTextures(Model* model, MemoryArchive* archive);
 
 void SetModelScale(Model* model, float sx, float sy, float sz);

@@ -8,6 +8,7 @@
 
 #include "media/archive_reader.h"
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 #include "scene/model_animation.h"
 
 namespace {
@@ -96,6 +97,11 @@ void LoadSceneMap(SceneMap* map, MemoryArchive* archive, const BYTE* bytes, DWOR
       free(file);
     }
   }
+}
+
+void LoadSceneMap(SceneMap* map, MemoryArchive* archive, const char* path) {
+  std::vector<BYTE> file;
+  if (ReadSceneFile(path, &file)) LoadSceneMap(map, archive, file.data(), static_cast<DWORD>(file.size()));
 }
 
 // ---- Frame update -------------------------------------------------------------------------

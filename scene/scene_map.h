@@ -65,6 +65,9 @@ struct SceneMap {
 // archive. Records beyond 50 models or 200 objects are read past and dropped; a file that ends
 // inside a record keeps the records read completely.
 void LoadSceneMap(SceneMap* map, MemoryArchive* archive, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk (its models still come from the archive); a file that
+// cannot be read loads nothing.
+void LoadSceneMap(SceneMap* map, MemoryArchive* archive, const char* path);
 // Parses the file only (no models are loaded): the names, alpha references and objects.
 void ReadSceneMap(SceneMap* map, const BYTE* bytes, DWORD size);
 // Moves the creatures along their tracks and runs every animation clock (dt in 100 ms units).

@@ -3,6 +3,7 @@
 
 #include "scene/archive_texture.h"
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ void LoadSkyBox(SkyBox* sky, const BYTE* bytes, DWORD size) {
     sky->sets[set] = record;
     sky->setCount = set + 1;
   }
+}
+
+void LoadSkyBox(SkyBox* sky, const char* path) {
+  std::vector<BYTE> file;
+  if (ReadSceneFile(path, &file)) LoadSkyBox(sky, file.data(), static_cast<DWORD>(file.size()));
 }
 
 void LoadSkyBoxTextures(SkyBox* sky, MemoryArchive* archive) {

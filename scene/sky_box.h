@@ -36,5 +36,7 @@ void BuildSkyBoxVertices(SceneVertex out[kSkyBoxVertices]);
 void CreateSkyBoxGeometry(SkyBox* sky, IDirect3DDevice8* device);
 // Reads only inside the buffer: a set whose six strings are not all there is dropped.
 void LoadSkyBox(SkyBox* sky, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; a file that cannot be read leaves the sky box empty.
+void LoadSkyBox(SkyBox* sky, const char* path);
 void LoadSkyBoxTextures(SkyBox* sky, MemoryArchive* archive);
 void DrawSkyBox(SkyBox* sky, IDirect3DDevice8* device, int set);

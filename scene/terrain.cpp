@@ -8,6 +8,7 @@
 
 #include "scene/archive_texture.h"
 #include "scene/byte_reader.h"
+#include "scene/scene_file.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ void ReadTerrain(Terrain* t, const BYTE* bytes, DWORD size) {
 void LoadTerrain(Terrain* t, IDirect3DDevice8* device, const BYTE* bytes, DWORD size) {
   ReadTerrain(t, bytes, size);
   BuildTerrainMesh(t, device);
+}
+
+void LoadTerrain(Terrain* t, IDirect3DDevice8* device, const char* path) {
+  std::vector<BYTE> file;
+  if (ReadSceneFile(path, &file)) LoadTerrain(t, device, file.data(), static_cast<DWORD>(file.size()));
 }
 
 void LoadTerrainTextures(Terrain* t, MemoryArchive* archive) {

@@ -62,6 +62,8 @@ struct TerrainTarget {
 // fall back to the black base) and builds the meshes on the device. Nothing happens to the
 // bytes: the caller releases them. A file without a usable grid leaves the terrain empty.
 void LoadTerrain(Terrain* terrain, IDirect3DDevice8* device, const BYTE* bytes, DWORD size);
+// The same for the file at path on disk; a file that cannot be read leaves the terrain empty.
+void LoadTerrain(Terrain* terrain, IDirect3DDevice8* device, const char* path);
 // Parsing alone: slots, grid and points.
 void ReadTerrain(Terrain* terrain, const BYTE* bytes, DWORD size);
 void LoadTerrainTextures(Terrain* terrain, MemoryArchive* archive);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win32_registry_file.h"
+#include "win32_registry_overrides.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct RegistryState {
   std::vector<Change> pending;
   win32::registry::Document file;  // as last read
   bool fileRead = false;
+  std::vector<Change> overrides;  // SetValue changes that no commit ever writes
 };
 
 RegistryState& State() {
@@ -79,6 +81,11 @@ bool KeyExists(RegistryState& state, const std::string& path) {
 // The latest pending change to the value decides; without one the file does. Caller holds the lock.
 const win32::registry::Value* FindCurrentValue(RegistryState& state, const std::string& path, const char* name) {
   const char* wanted = name != nullptr ? name : "";
+  for (const Change& override : state.overrides) {
+    if (strcasecmp(override.keyPath.c_str(), path.c_str()) == 0 && strcasecmp(override.value.name.c_str(), wanted) == 0) {
+      return &override.value;
+    }
+  }
   for (auto change = state.pending.rbegin(); change != state.pending.rend(); ++change) {
     if (change->kind == Change::Kind::CreateKey || !win32::registry::SameName(change->keyPath, path) ||
         !win32::registry::SameName(change->value.name, wanted)) {
@@ -127,6 +134,21 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
 }
 
 }  // namespace
+
+void win32::OverrideRegistryValue(const std::string& keyPath, const std::string& name, DWORD value) {
+  Change change;
+  change.kind = Change::Kind::SetValue;
+  change.keyPath = keyPath;
+  change.value.name = name;
+  change.value.type = REG_DWORD;
+  change.value.number = value;
+  RegistryState& state = State();
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.overrides, [&](const Change& c) {
+    return strcasecmp(c.keyPath.c_str(), keyPath.c_str()) == 0 && strcasecmp(c.value.name.c_str(), name.c_str()) == 0;
+  });
+  state.overrides.push_back(change);
+}
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className,
                                DWORD options, REGSAM desired, const SECURITY_ATTRIBUTES* security,

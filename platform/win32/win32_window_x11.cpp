@@ -169,6 +169,14 @@ std::unique_ptr<NativeWindow> CreateX11ChildWindow(WindowRecord& record, unsigne
                                      BlackPixel(display, DefaultScreen(display)),
                                      BlackPixel(display, DefaultScreen(display)));
   XStoreName(display, child, record.title.c_str());
+  if (parent == DefaultRootWindow(display)) {
+    // On the root window itself: out of the window manager's hands and below every other
+    // window, where the root's own picture would be.
+    XSetWindowAttributes bypass = {};
+    bypass.override_redirect = True;
+    XChangeWindowAttributes(display, child, CWOverrideRedirect, &bypass);
+    XLowerWindow(display, child);
+  }
   // A host's window decides what input means (a screensaver host ends the saver itself), so the
   // filling child lets input pass to it; the preview child hears keys and clicks as on Windows.
   long input = fillsParent ? 0 : KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask;

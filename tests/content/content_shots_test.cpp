@@ -1,8 +1,8 @@
 // Shots that never stare into a wall. Every shot of the playlist is run as the director runs it
 // (the program's own director and path follower, the creatures moving), at steps of a tenth of
 // a second, and a grid of rays through the picture measures how much of the view lies nearer
-// than a few units: the drawn ground, the placed models' boxes and the billboard trees where
-// their picture is solid enough to pass the alpha test.
+// than a few units, and how much within 15: the drawn ground, the placed models' boxes and the
+// billboard trees where their picture is solid enough to pass the alpha test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,11 @@ namespace {
 constexpr float kNear = 6.0f;             // world units: nearer than this reads as a wall
 constexpr float kMostOfTheView = 1.0f / 3;
 constexpr float kMoment = 10.0f;          // time units (1 s): longer than a glance
+// A view shut in by ground, rock or trees all within this reach shows no landscape at all
+// (the river's bed does not count: the picture shows its water there, what fish shots film).
+constexpr float kShutIn = 15.0f;
+constexpr float kAllOfTheView = 0.9f;
+constexpr float kLongLook = 20.0f;        // time units (2 s)
 constexpr float kStep = 1.0f;             // time units between looks
 constexpr int kRaysX = 20, kRaysY = 15;
 // The scene's projection: 54 by 44 degrees.
@@ -71,10 +76,10 @@ Blockers BlockersOf(const Scene& s) {
 
 Vec3 Along(Vec3 o, Vec3 d, float t) { return Vec3Add(o, Vec3Scale(t, d)); }
 
-// Nearest hit along a unit ray within kNear, or kNear when nothing is that close.
+// Nearest hit along a unit ray within kShutIn, or kShutIn when nothing is that close.
 float NearestHit(const Blockers& b, const Scene& s, const std::vector<const Triangle*>& ground,
                  const std::vector<int>& trees, Vec3 eye, Vec3 dir, Vec3 right, Vec3 up, Vec3 forward) {
-  float best = kNear;
+  float best = kShutIn;
   for (const Triangle* t : ground) {  // Moeller-Trumbore, both faces
     const Vec3 e1 = Vec3Sub(t->b, t->a), e2 = Vec3Sub(t->c, t->a);
     const Vec3 p = Vec3Cross(dir, e2);
@@ -124,9 +129,13 @@ float NearestHit(const Blockers& b, const Scene& s, const std::vector<const Tria
   return best;
 }
 
-// The share of the picture nearer than kNear, seen from eye along heading and pitch.
-float NearFill(const Blockers& b, const Scene& s, Vec3 eye, float heading, float pitch) {
-  const float reach = kNear + 0.5f;
+struct Look {
+  float nearShare;  // of the picture nearer than kNear
+  float shutShare;  // nearer than kShutIn, out of the water
+};
+
+Look LookFrom(const Blockers& b, const Scene& s, Vec3 eye, float heading, float pitch) {
+  const float reach = kShutIn + 0.5f;
   std::vector<const Triangle*> ground;
   for (const Triangle& t : b.ground) {
     if (eye.x > t.minX - reach && eye.x < t.maxX + reach && eye.z > t.minZ - reach && eye.z < t.maxZ + reach) {
@@ -136,27 +145,31 @@ float NearFill(const Blockers& b, const Scene& s, Vec3 eye, float heading, float
   std::vector<int> trees;
   for (int i = 0; i < s.forest.recordCount; ++i) {
     const BillboardRecord& t = s.forest.records[i];
-    if (std::hypot(t.x - eye.x, t.z - eye.z) < kNear + 2 * t.size) trees.push_back(i);
+    if (std::hypot(t.x - eye.x, t.z - eye.z) < kShutIn + 2 * t.size) trees.push_back(i);
   }
   const Vec3 forward = DirectionFromAngles(heading, pitch);
   const Vec3 right = Vec3Normalize(Vec3Cross(Vec3{0, 1, 0}, forward));
   const Vec3 up = Vec3Cross(forward, right);
-  int near = 0;
+  int near = 0, shut = 0;
   for (int j = 0; j < kRaysY; ++j) {
     for (int i = 0; i < kRaysX; ++i) {
       const float sx = (2 * (static_cast<float>(i) + 0.5f) / kRaysX - 1) * kTanHalfX;
       const float sy = (1 - 2 * (static_cast<float>(j) + 0.5f) / kRaysY) * kTanHalfY;
       const Vec3 dir = Vec3Normalize(Vec3Add(forward, Vec3Add(Vec3Scale(sx, right), Vec3Scale(sy, up))));
-      near += NearestHit(b, s, ground, trees, eye, dir, right, up, forward) < kNear;
+      const float hit = NearestHit(b, s, ground, trees, eye, dir, right, up, forward);
+      near += hit < kNear;
+      shut += hit < kShutIn && eye.y + dir.y * hit > 0;
     }
   }
-  return static_cast<float>(near) / (kRaysX * kRaysY);
+  const float rays = kRaysX * kRaysY;
+  return {static_cast<float>(near) / rays, static_cast<float>(shut) / rays};
 }
 
 struct ShotFigures {
   std::string name;
   float worstFill = 0;  // the largest near share of any look
   float longest = 0;    // time units in a row with more than kMostOfTheView near
+  float longestShut = 0;  // time units in a row with more than kAllOfTheView shut in
   float length = 0;     // time units until the shot ends
 };
 
@@ -189,16 +202,18 @@ ShotFigures WalkShot(const Scene& valley, const Blockers& b, ShotEntry entry) {
 
   ShotFigures f;
   f.name = (entry.kind == kCreatureShot ? "creature object " : "track ") + std::to_string(entry.index);
-  float run = 0;
+  float run = 0, shutRun = 0;
   while (f.length < 3000) {
     MoveCreatures(&map, kStep);
     StepCamera(&d, kStep);
     if (ended) break;
     f.length += kStep;
-    const float fill = NearFill(b, valley, d.eye, d.heading, d.pitch);
-    f.worstFill = std::max(f.worstFill, fill);
-    run = fill > kMostOfTheView ? run + kStep : 0;
+    const Look look = LookFrom(b, valley, d.eye, d.heading, d.pitch);
+    f.worstFill = std::max(f.worstFill, look.nearShare);
+    run = look.nearShare > kMostOfTheView ? run + kStep : 0;
     f.longest = std::max(f.longest, run);
+    shutRun = look.shutShare > kAllOfTheView ? shutRun + kStep : 0;
+    f.longestShut = std::max(f.longestShut, shutRun);
   }
   return f;
 }
@@ -217,7 +232,9 @@ std::vector<ShotEntry> EveryShot(const Scene& s) {
 }  // namespace
 
 // No shot fills a third of the picture with something nearer than a few units for longer than
-// a moment; every shot ends (its track wraps) within five minutes.
+// a moment, nor shuts nine tenths of it in within 15 units (staring down at the ground, into a
+// slope or a wood) for longer than two seconds; every shot ends (its track wraps) within five
+// minutes.
 TEST(ContentShots, NoShotStaresIntoAWall) {
   const Scene& s = Valley();
   ASSERT_TRUE(s.ok);
@@ -226,21 +243,26 @@ TEST(ContentShots, NoShotStaresIntoAWall) {
   ASSERT_GE(shots.size(), 20u);
   for (const ShotEntry& e : shots) {
     const ShotFigures f = WalkShot(s, b, e);
-    std::printf("%-20s length %6.1f s  worst near share %4.2f  longest over a third %4.1f s\n", f.name.c_str(),
-                f.length / 10, f.worstFill, f.longest / 10);
+    std::printf("%-20s length %6.1f s  worst near share %4.2f  longest over a third %4.1f s  shut in %4.1f s\n",
+                f.name.c_str(), f.length / 10, f.worstFill, f.longest / 10, f.longestShut / 10);
     EXPECT_LT(f.length, 3000) << f.name;
     EXPECT_LE(f.longest, kMoment) << f.name;
+    EXPECT_LE(f.longestShut, kLongLook) << f.name;
   }
 }
 
-// The check itself sees a wall: a camera a unit in front of the cliff, facing it, is all near,
-// and the same camera high above the valley looking along it is not.
+// The check itself sees a wall: a camera a unit in front of the cliff, facing it, is mostly near
+// and shut in, and a camera high above the valley looking along it is neither.
 TEST(ContentShots, NearShareSeesTheCliffAndNotTheSky) {
   const Scene& s = Valley();
   ASSERT_TRUE(s.ok);
   const Blockers b = BlockersOf(s);
   float cliff = 0;
   ASSERT_TRUE(GroundAt(s.terrain, 21.4f, 40.0f, cliff));
-  EXPECT_GT(NearFill(b, s, Vec3{20.0f, cliff, 40.0f}, 0, 0), 0.6f);
-  EXPECT_LT(NearFill(b, s, Vec3{-40.0f, 60.0f, 0.0f}, 0, 0), 0.01f);
+  const Look wall = LookFrom(b, s, Vec3{20.0f, cliff, 40.0f}, 0, 0);
+  EXPECT_GT(wall.nearShare, 0.6f);
+  EXPECT_GT(wall.shutShare, 0.9f);
+  const Look open = LookFrom(b, s, Vec3{-40.0f, 60.0f, 0.0f}, 0, 0);
+  EXPECT_LT(open.nearShare, 0.01f);
+  EXPECT_LT(open.shutShare, 0.01f);
 }

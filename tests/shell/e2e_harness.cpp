@@ -1,6 +1,8 @@
 // End-to-end helpers over Xlib, XTest and XFixes, and the program started with posix_spawn.
 #include "e2e_harness.h"
 
+#include <fcntl.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -25,7 +27,7 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // ---- Program ----
 
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,
-                 const std::vector<std::string>& extraEnvironment) {
+                 const std::vector<std::string>& extraEnvironment, const std::string& stderrPath) {
   static int runs = 0;
   registryPath_ = ScratchPath("e2e_registry_" + std::to_string(runs++) + ".reg");
   std::ofstream(registryPath_) << registryText;
@@ -48,7 +50,13 @@ Program::Program(std::vector<std::string> arguments, const std::string& registry
   argv.push_back(nullptr);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderrPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 Program::~Program() {

@@ -14,9 +14,10 @@ namespace e2e {
 class Program {
  public:
   // Starts build/bin/brennmoor with the arguments; registryText becomes the HKEY_CURRENT_USER
-  // file of the run; extraEnvironment entries ("NAME=value") are added to the environment.
+  // file of the run; extraEnvironment entries ("NAME=value") are added to the environment;
+  // with stderrPath the program's standard error goes to that file.
   Program(std::vector<std::string> arguments, const std::string& registryText = "",
-          const std::vector<std::string>& extraEnvironment = {});
+          const std::vector<std::string>& extraEnvironment = {}, const std::string& stderrPath = "");
   ~Program();  // kills the program if it still runs, so a failed test leaves nothing behind
   bool Running();
   // Waits up to timeoutMs; returns the exit code, or -1 if still running (or killed by a signal).

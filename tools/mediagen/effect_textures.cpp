@@ -12,41 +12,45 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Grass: a few clumps of tapered, curved blades rising from the bottom edge (the root, v = 1),
-// tallest at each clump's middle and leaning outwards, with gaps between the clumps. Seen from
-// afar the tufts keep a ragged outline and their gaps, instead of a fence of even stripes.
+// Grass: clumps of tapered, curved blades rising from the bottom edge (the root, v = 1),
+// tallest at each clump's middle and leaning outwards, with gaps between the clumps. Blades are
+// narrow where they leave the ground, so the tuft's lower edge stays ragged instead of drawing
+// a straight line where the quad ends; seen from afar the tufts keep a ragged outline and their
+// gaps, instead of a fence of even stripes.
 void GrassBlades(Image& im) {
   Rng rng(5);
   const float w = static_cast<float>(im.width), h = static_cast<float>(im.height);
-  const float clumps[4][2] = {{0.16f, 0.13f}, {0.42f, 0.16f}, {0.66f, 0.1f}, {0.86f, 0.1f}};  // centre, half width
-  const Rgba tones[3][2] = {{{0.20f, 0.38f, 0.09f, 1}, {0.48f, 0.64f, 0.22f, 1}},
-                            {{0.28f, 0.40f, 0.12f, 1}, {0.62f, 0.66f, 0.30f, 1}},
-                            {{0.16f, 0.32f, 0.10f, 1}, {0.38f, 0.56f, 0.18f, 1}}};
-  for (int k = 0; k < 4; ++k) {
-    const float centre = clumps[k][0], half = clumps[k][1];
-    const float height = rng.Range(0.35f, 0.9f);
+  const float clumps[6][2] = {{0.10f, 0.08f}, {0.27f, 0.09f}, {0.45f, 0.07f}, {0.60f, 0.08f}, {0.76f, 0.06f}, {0.90f, 0.07f}};
+  const Rgba tones[3][2] = {{{0.16f, 0.42f, 0.08f, 1}, {0.40f, 0.68f, 0.16f, 1}},
+                            {{0.22f, 0.46f, 0.10f, 1}, {0.52f, 0.70f, 0.22f, 1}},
+                            {{0.12f, 0.36f, 0.08f, 1}, {0.32f, 0.60f, 0.14f, 1}}};
+  for (const auto& clump : clumps) {
+    const float centre = clump[0], half = clump[1];
+    const float height = rng.Range(0.3f, 0.9f);
     const Rgba* tone = tones[rng.Below(3)];
-    const int blades = 36 + rng.Below(16);
+    const int blades = 16 + rng.Below(10);
     for (int i = 0; i < blades; ++i) {
       const float off = rng.Range(-1, 1);
       const float x = (centre + off * half) * w;
-      const float len = height * (1.0f - 0.55f * off * off) * rng.Range(0.6f, 1.0f) * h;
-      const float bend = (off * 0.8f + rng.Range(-0.4f, 0.4f)) * len;
+      const float len = height * (1.0f - 0.5f * off * off) * rng.Range(0.55f, 1.0f) * h;
+      const float bend = (off * 0.9f + rng.Range(-0.45f, 0.45f)) * len;
       const Rgba c = Mix(tone[0], tone[1], rng.Unit());
+      const float widest = rng.Range(3.0f, 5.5f);
       float px = x, py = h;
-      const int steps = 8;
-      const float root = rng.Range(4.0f, 7.0f);
-      for (int s2 = 1; s2 <= steps; ++s2) {
-        const float t = static_cast<float>(s2) / steps;
+      const int steps = 10;
+      for (int k = 1; k <= steps; ++k) {
+        const float t = static_cast<float>(k) / steps;
         const float nx = x + bend * t * t, ny = h - len * t;
-        const float wid = (1.0f - t) * root + 0.7f;
-        Stroke(im, px, py, nx, ny, wid + 0.8f, wid, Shade(c, 0.55f + 0.55f * t));  // dark in the clump
+        // Narrow at the root, widest a fifth of the way up, a point at the tip.
+        const float profile = t < 0.2f ? 0.35f + 0.65f * t / 0.2f : (1.0f - t) / 0.8f;
+        const float wid = widest * profile + 0.6f;
+        Stroke(im, px, py, nx, ny, wid, wid, Shade(c, 0.78f + 0.32f * t));
         px = nx;
         py = ny;
       }
     }
-    // A seed head or two on the taller clumps.
-    if (height > 0.8f) {
+    // A seed head on the taller clumps.
+    if (height > 0.75f) {
       const float x = centre * w + rng.Range(-4, 4), top = h * (1.0f - height * 1.02f);
       Stroke(im, x, top + 14, x + 1, top, 3.5f, 2.0f, {0.62f, 0.55f, 0.32f, 1});
     }

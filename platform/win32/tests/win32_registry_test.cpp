@@ -18,6 +18,7 @@
 
 #include "tests/support/scratch_folder.h"
 #include "win32_registry_file.h"
+#include "win32_registry_overrides.h"
 
 namespace {
 
@@ -107,6 +108,24 @@ TEST_F(RegistryTest, ValuesReachTheFileOnCloseAndReadBack) {
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_STREQ(buffer, text);
   RegCloseKey(key);
+}
+
+// A per-run override (a hack option) hides the stored value from readers and never reaches the
+// file, even when the program saves the same value meanwhile. No other test reads "SFX".
+TEST_F(RegistryTest, OverrideIsReadButNeverWritten) {
+  HKEY key = Open(KEY_WRITE);
+  SetDword(key, "SFX", 2);
+  RegCloseKey(key);
+  win32::OverrideRegistryValue(kKey, "sfx", 1);
+  EXPECT_EQ(QueryDword("SFX"), 1);
+  key = Open(KEY_WRITE);
+  SetDword(key, "SFX", 2);
+  SetDword(key, "ShowTime", 2);
+  RegCloseKey(key);
+  EXPECT_EQ(QueryDword("SFX"), 1);
+  const std::string file = ReadText(path_);
+  EXPECT_NE(file.find("\"SFX\"=dword:00000002\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("dword:00000001"), std::string::npos) << file;
 }
 
 TEST_F(RegistryTest, AccessRightsAndBadArgumentsAreRefused) {
