@@ -145,7 +145,7 @@ void SceneSaver::DrawSceneInto(void* context, IDirect3DDevice8* device) {
 // ---- Load sequence ------------------------------------------------------------------------------
 
 int SceneSaver::LoadScene(IDirect3DDevice8* device) {
-  srand(SceneSeed());
+  SeedRandom(SceneSeed());
   fadeTimer = 0;
   fadeTimerLimit = 2;
 
