@@ -399,7 +399,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  DrawSkyBox(&skyBox, device, 0);
+  if (!(leftOutDraws & kSkyBoxDraws)) DrawSkyBox(&skyBox, device, 0);
 
   // 2. Sun, additive with the blend factors left by the previous frame; its texture's alpha
   // shapes it, as the flare's stage set-up left it (a reset would leave an opaque square).
@@ -407,11 +407,11 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  DrawSun(&sun, device, 1.0f);
+  if (!(leftOutDraws & kSunDraws)) DrawSun(&sun, device, 1.0f);
 
   // 3. Billboard trees (they set their own states and the shared shader constants).
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawBillboards(&TheForest, device, ShaderTime);
+  if (!(leftOutDraws & kTreeDraws)) DrawBillboards(&TheForest, device, ShaderTime);
 
   // 4. Placed models and creatures.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -434,7 +434,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->GetTransform(D3DTS_VIEW, &view);
   Matrix4 viewMatrix;
   memcpy(viewMatrix.m, &view, sizeof viewMatrix.m);
-  DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
+  if (!(leftOutDraws & kModelDraws)) DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
 
   // 5. Terrain; its blend pass adds onto the black base with source alpha, one.
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
@@ -445,7 +445,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawTerrain(&terrain, device);
+  if (!(leftOutDraws & kTerrainDraws)) DrawTerrain(&terrain, device);
 
   // 6. River and pools.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -459,12 +459,12 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  river.RenderRiver(device);
+  if (!(leftOutDraws & kRiverDraws)) river.RenderRiver(device);
 
   // 7. Falling water.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  DrawSpray(&spray, device);
+  if (!(leftOutDraws & kSprayDraws)) DrawSpray(&spray, device);
 
   // 8. Grass (it then sets its own states).
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -476,7 +476,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
+  if (!(leftOutDraws & kGrassDraws)) DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
 
   // 9. Lens flare, over everything.
   device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
@@ -489,7 +489,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawFlare(&sun, device, 1.0f);
+  if (!(leftOutDraws & kFlareDraws)) DrawFlare(&sun, device, 1.0f);
 
   // 10.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
