@@ -126,11 +126,12 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   EXPECT_TRUE(one.Running());
   EXPECT_TRUE(two.Running());
 
-  // A larger host: the scene follows into the part that was never drawn.
+  // A larger host: the scene follows at the new size, the clock moves to the new corner.
   XResizeWindow(display.get(), first, 400, 300);
   XSync(display.get(), False);
   EXPECT_TRUE(WaitForSize(display, inFirst[0], 400, 300, kExitMs));
   EXPECT_TRUE(WaitForDrawing(display, first, 320, 200, 80, 100, kExitMs));
+  EXPECT_TRUE(WaitForGlyphs(display, first, 240, 260, 160, 40, kExitMs)) << "the clock stayed where it was";
 
   EXPECT_EQ(EndWith(one, SIGTERM, "SIGTERM"), 0);
   EXPECT_TRUE(two.Running());
