@@ -173,7 +173,17 @@ void DeliverFocus(bool programFocused) {
   PostToTopLevel(WM_ACTIVATEAPP, programFocused ? TRUE : FALSE);
 }
 
-void DeliverQuitRequest() { PostToTopLevel(WM_CLOSE, 0); }
+void DeliverQuitRequest() {
+  // Every window at the top of the program's own tree closes, the preview child in its foreign
+  // host included: it is the program's only window there.
+  VisitWindows(
+      [](WindowRecord& record, void*) {
+        if (!(record.style & WS_CHILD) || FindWindowRecord(record.parent) == nullptr) {
+          Post(record.handle, WM_CLOSE, 0, 0);
+        }
+      },
+      nullptr);
+}
 
 void ForgetWindowMessages(HWND window) {
   MessageState& queue = Queue();
