@@ -128,7 +128,7 @@ int SceneSaver::ReleaseScene() {
   return 0;
 }
 
-void SceneSaver::ReleaseDeviceObjects() { ReleaseFadeSurfaces(&shotFade); }
+void SceneSaver::ReleaseDeviceObjects() { ReleaseFadeSurfacesForReset(&shotFade, device); }
 
 void SceneSaver::RestoreDeviceObjects(IDirect3DDevice8* device) { RestoreFadeSurfaces(&shotFade, device); }
 
@@ -145,7 +145,7 @@ void SceneSaver::DrawSceneInto(void* context, IDirect3DDevice8* device) {
 // ---- Load sequence ------------------------------------------------------------------------------
 
 int SceneSaver::LoadScene(IDirect3DDevice8* device) {
-  srand(SceneSeed());
+  SeedRandom(SceneSeed());
   fadeTimer = 0;
   fadeTimerLimit = 2;
 
@@ -318,6 +318,9 @@ void SceneSaver::SetDeviceStates(IDirect3DDevice8* device) {
   device->SetLight(0, &light);
   device->LightEnable(0, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  // The sky box is lit with the ambient the lens flare leaves at the end of every frame; a
+  // device reset clears it, so the first frame after one would show a dark sky without this.
+  device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
 
   D3DMATRIX world;
   Matrix4 identity = MatrixIdentity();

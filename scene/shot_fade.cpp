@@ -8,6 +8,14 @@
 
 namespace {
 
+void ReleaseSurfaces(ShotFade* fade) {
+  if (fade->texture != nullptr) fade->texture->Release();
+  if (fade->depth != nullptr) fade->depth->Release();
+  fade->texture = nullptr;
+  fade->depth = nullptr;
+  fade->ok = false;
+}
+
 bool CreateSurfaces(ShotFade* fade, IDirect3DDevice8* device) {
   D3DCAPS8 caps = {};
   UINT size = 1024;
@@ -21,7 +29,7 @@ bool CreateSurfaces(ShotFade* fade, IDirect3DDevice8* device) {
   }
   if (FAILED(device->CreateDepthStencilSurface(size, size, fade->depthFormat, D3DMULTISAMPLE_NONE, &fade->depth))) {
     fade->depth = nullptr;
-    ReleaseFadeSurfaces(fade);
+    ReleaseSurfaces(fade);
     return false;
   }
   return true;
@@ -116,18 +124,39 @@ void DrawFade(ShotFade* fade, IDirect3DDevice8* device) {
 }
 
 void ReleaseFadeSurfaces(ShotFade* fade) {
-  if (fade->texture != nullptr) fade->texture->Release();
-  if (fade->depth != nullptr) fade->depth->Release();
-  fade->texture = nullptr;
-  fade->depth = nullptr;
-  fade->ok = false;
+  ReleaseSurfaces(fade);
+  if (fade->keptImage != nullptr) fade->keptImage->Release();
+  fade->keptImage = nullptr;
+}
+
+void ReleaseFadeSurfacesForReset(ShotFade* fade, IDirect3DDevice8* device) {
+  if (fade->texture != nullptr && fade->keptImage == nullptr) {
+    IDirect3DSurface8* level = nullptr;
+    D3DSURFACE_DESC desc = {};
+    if (SUCCEEDED(fade->texture->GetSurfaceLevel(0, &level))) {
+      if (SUCCEEDED(level->GetDesc(&desc)) &&
+          SUCCEEDED(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &fade->keptImage)) &&
+          FAILED(device->CopyRects(level, nullptr, 0, fade->keptImage, nullptr))) {
+        fade->keptImage->Release();
+        fade->keptImage = nullptr;
+      }
+      level->Release();
+    }
+  }
+  ReleaseSurfaces(fade);
 }
 
 void RestoreFadeSurfaces(ShotFade* fade, IDirect3DDevice8* device) {
   if (fade->colourFormat == D3DFMT_UNKNOWN) return;  // never created
-  ReleaseFadeSurfaces(fade);
+  ReleaseSurfaces(fade);
   fade->ok = CreateSurfaces(fade, device);
   if (fade->ok) CreateQuad(fade);
-  // The captured image went with the old surfaces.
-  fade->alpha = 0;
+  IDirect3DSurface8* level = nullptr;
+  const bool restored = fade->ok && fade->keptImage != nullptr && SUCCEEDED(fade->texture->GetSurfaceLevel(0, &level)) &&
+                        SUCCEEDED(device->CopyRects(fade->keptImage, nullptr, 0, level, nullptr));
+  if (level != nullptr) level->Release();
+  // Without its image a fade cannot go on: it ends.
+  if (!restored) fade->alpha = 0;
+  if (fade->keptImage != nullptr) fade->keptImage->Release();
+  fade->keptImage = nullptr;
 }

@@ -1,6 +1,7 @@
 // The cross-fade that hides a camera cut: the last image of the old shot is rendered into a
 // texture and faded out over the new shot. Its render target and depth surface are the scene's
-// only default-pool objects, so they are released before a device reset and made again after.
+// only default-pool objects, so they are released before a device reset and made again after;
+// the captured image waits in system memory meanwhile, so a fade goes on as if nothing happened.
 #pragma once
 
 #include <d3d8.h>
@@ -17,6 +18,7 @@ struct ShotFade {
   int32_t quad = -1;
   IDirect3DTexture8* texture = nullptr;
   IDirect3DSurface8* depth = nullptr;
+  IDirect3DSurface8* keptImage = nullptr;  // the captured image while the surfaces are gone
   uint8_t red = 255, green = 255, blue = 255;
   // What CreateFade was given, to make the surfaces again after a reset.
   D3DFORMAT colourFormat = D3DFMT_UNKNOWN;
@@ -35,6 +37,9 @@ void UpdateFade(ShotFade* fade, float dt);
 void GateFade(ShotFade* fade, float* fadeTimer, float* fadeTimerLimit, float dt);
 void CaptureFrame(ShotFade* fade, IDirect3DDevice8* device, SceneDrawer draw, void* context);
 void DrawFade(ShotFade* fade, IDirect3DDevice8* device);
-// Around IDirect3DDevice8::Reset: drop the default-pool surfaces, then make them again.
+// Drops the surfaces and any kept image for good.
 void ReleaseFadeSurfaces(ShotFade* fade);
+// Around IDirect3DDevice8::Reset: keep the captured image and drop the default-pool surfaces
+// (again harmless when a failed reset repeats it), then make them again with the image.
+void ReleaseFadeSurfacesForReset(ShotFade* fade, IDirect3DDevice8* device);
 void RestoreFadeSurfaces(ShotFade* fade, IDirect3DDevice8* device);

@@ -44,9 +44,10 @@ uint64_t TextureBudget() {
   return value;
 }
 
-// BRENNMOOR_D3D8_LOSE_AT_PRESENT=N: the N-th Present loses the device (see d3d8_test_hooks.h).
-UINT LoseAtPresent() {
-  const char* text = getenv("BRENNMOOR_D3D8_LOSE_AT_PRESENT");
+// BRENNMOOR_D3D8_LOSE_AT_PRESENT=N: the N-th Present loses the device;
+// BRENNMOOR_D3D8_LOSE_EVERY=N: every N-th Present does (see d3d8_test_hooks.h).
+UINT PresentCountFromEnvironment(const char* name) {
+  const char* text = getenv(name);
   return text ? static_cast<UINT>(strtoul(text, nullptr, 10)) : 0;
 }
 
@@ -71,7 +72,8 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
                            const D3DPRESENT_PARAMETERS& params) {
   d3d_ = d3d;
   d3d_->AddRef();
-  loseAtPresent_ = LoseAtPresent();
+  loseAtPresent_ = PresentCountFromEnvironment("BRENNMOOR_D3D8_LOSE_AT_PRESENT");
+  loseEvery_ = PresentCountFromEnvironment("BRENNMOOR_D3D8_LOSE_EVERY");
   creation_ = {adapter, D3DDEVTYPE_HAL, focusWindow, behaviorFlags};
   params_ = params;
   HWND window = params_.hDeviceWindow ? params_.hDeviceWindow : focusWindow;

@@ -204,7 +204,7 @@ class Device final : public IDirect3DDevice8 {
   D3DPRESENT_PARAMETERS params_{};
   std::unique_ptr<GlContext> context_;
   DeviceCondition condition_ = DeviceCondition::kOperational;
-  UINT presents_ = 0, loseAtPresent_ = 0, lostPolls_ = 0;
+  UINT presents_ = 0, loseAtPresent_ = 0, loseEvery_ = 0, lostPolls_ = 0;
   bool lostByEnvironment_ = false;
   bool inScene_ = false;
 

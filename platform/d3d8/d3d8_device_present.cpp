@@ -7,9 +7,11 @@ namespace d3d8 {
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   if (condition_ != DeviceCondition::kOperational) return D3DERR_DEVICELOST;
-  if (++presents_ == loseAtPresent_) {
+  ++presents_;
+  if (presents_ == loseAtPresent_ || (loseEvery_ != 0 && presents_ % loseEvery_ == 0)) {
     condition_ = DeviceCondition::kLost;
     lostByEnvironment_ = true;
+    lostPolls_ = 0;
     return D3DERR_DEVICELOST;
   }
   context_->Bind();

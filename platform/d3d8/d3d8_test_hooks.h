@@ -6,7 +6,8 @@
 // Direct3D8TestAllowReset: a lost device becomes ready for Reset: TestCooperativeLevel
 //   returns D3DERR_DEVICENOTRESET until Reset succeeds.
 // Also from the environment: BRENNMOOR_D3D8_LOSE_AT_PRESENT=N loses every device at its N-th
-// Present; it becomes ready for Reset at the 10th TestCooperativeLevel after that.
+// Present, BRENNMOOR_D3D8_LOSE_EVERY=N at each of its N-th, 2N-th ... Presents; each time it
+// becomes ready for Reset at the 10th TestCooperativeLevel after that.
 #pragma once
 
 #include "d3d8.h"

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kMedia = std::string(BRENNMOOR_BINARY_DIR) + "/resources/media453/";
+const std::string kMedia = BRENNMOOR_MEDIA_DIR;
 const char* const kMissing = "/nonexistent/brennmoor/file";
 
 std::vector<BYTE> Bytes(const std::string& path) {

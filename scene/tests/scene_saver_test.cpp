@@ -112,6 +112,15 @@ TEST_F(SceneSaverTest, ResetReleasesAndRemakesTheFadeSurfaces) {
   app->LoadScene(device);
   ASSERT_TRUE(app->shotFade.ok);
   app->shotFade.alpha = 200;
+  IDirect3DSurface8* level = nullptr;
+  IDirect3DSurface8* keptTarget = nullptr;
+  ASSERT_EQ(app->shotFade.texture->GetSurfaceLevel(0, &level), S_OK);
+  device->GetRenderTarget(&keptTarget);
+  device->SetRenderTarget(level, app->shotFade.depth);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);  // the "captured image"
+  device->SetRenderTarget(keptTarget, nullptr);
+  keptTarget->Release();
+  level->Release();
   app->ReleaseDeviceObjects();
   EXPECT_EQ(app->shotFade.texture, nullptr);
   EXPECT_EQ(app->shotFade.depth, nullptr);
@@ -121,7 +130,19 @@ TEST_F(SceneSaverTest, ResetReleasesAndRemakesTheFadeSurfaces) {
   app->RestoreDeviceObjects(device);
   EXPECT_TRUE(app->shotFade.ok);
   EXPECT_NE(app->shotFade.texture, nullptr);
-  EXPECT_EQ(app->shotFade.alpha, 0);  // the captured picture went with the old surface
+  EXPECT_EQ(app->shotFade.alpha, 200);  // the fade goes on with its picture
+  ASSERT_EQ(app->shotFade.texture->GetSurfaceLevel(0, &level), S_OK);
+  D3DSURFACE_DESC desc = {};
+  level->GetDesc(&desc);
+  IDirect3DSurface8* image = nullptr;
+  ASSERT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), S_OK);
+  ASSERT_EQ(device->CopyRects(level, nullptr, 0, image, nullptr), S_OK);
+  D3DLOCKED_RECT locked = {};
+  ASSERT_EQ(image->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+  EXPECT_EQ(static_cast<const DWORD*>(locked.pBits)[0] & 0xFFFFFF, 0x336699u);
+  image->UnlockRect();
+  image->Release();
+  level->Release();
 
   app->SetDeviceStates(device);
   D3DMATRIX projection;

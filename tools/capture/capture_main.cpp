@@ -139,7 +139,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     fprintf(stderr,
             "brennmoor-capture: %s\n"
             "usage: brennmoor-capture --size WxH --frames N --step-ms MS --seed S --start-ms MS --out DIR\n"
-            "                         [--every N] [--set NAME=VALUE ...] [--benchmark]\n",
+            "                         [--every N] [--set NAME=VALUE ...] [--benchmark] [--progress N]\n",
             error.c_str());
     return 2;
   }
@@ -184,20 +184,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     clock.Advance(static_cast<unsigned long long>(next) - static_cast<unsigned long long>(clockMs));
     clockMs = next;
     TickFrameCounter(app, &sinceTick, options.stepMs);
-    app->DoFrame();
+    return app->DoFrame();
   };
   while (clockMs + options.stepMs <= options.startMs) step();
 
   std::vector<double> frameMs;
   std::vector<uint8_t> rgb;
   int status = 0;
-  for (int i = 0; i < options.frames; ++i) {
+  // Frames count as they are drawn: while the device is lost the loop draws none and the scene's
+  // time stands still, so frame i shows the same scene time with or without losses.
+  for (int i = 0; i < options.frames;) {
     auto begin = std::chrono::steady_clock::now();
-    step();
+    if (FAILED(step())) continue;
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    if (options.benchmark || i % options.every != 0) continue;
+    const int drawn = i++;
+    if (options.progress > 0 && i % options.progress == 0) {
+      printf("progress frames=%d scene_ms=%.0f\n", i, options.startMs + i * options.stepMs);
+      fflush(stdout);
+    }
+    // A frame whose Present lost the device never reached the screen: it has no picture.
+    const bool shown = SUCCEEDED(device->TestCooperativeLevel());
+    if (options.benchmark || drawn % options.every != 0 || !shown) continue;
     char name[32];
-    snprintf(name, sizeof name, "/frame_%05d.png", i);
+    snprintf(name, sizeof name, "/frame_%05d.png", drawn);
     if (!ReadBackBuffer(device, options.width, options.height, &rgb) ||
         !WritePng(options.outDir + name, options.width, options.height, rgb.data())) {
       fprintf(stderr, "brennmoor-capture: cannot write %s%s\n", options.outDir.c_str(), name);

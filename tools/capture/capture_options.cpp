@@ -82,6 +82,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o, s
     } else if (arg == "--every") {
       ok = ParseInteger(value, 1, 10000000, &n);
       o->every = static_cast<int>(n);
+    } else if (arg == "--progress") {
+      ok = ParseInteger(value, 1, 10000000, &n);
+      o->progress = static_cast<int>(n);
     } else if (arg == "--set") {
       const char* eq = strchr(value, '=');
       ok = eq != nullptr && eq != value && ParseInteger(eq + 1, -2147483647L, 2147483647L, &n);

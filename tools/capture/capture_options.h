@@ -16,6 +16,7 @@ struct CaptureOptions {
   std::string outDir;
   int every = 1;
   bool benchmark = false;
+  int progress = 0;  // with N > 0, a line on standard output after every N frames drawn
   std::vector<std::pair<std::string, long>> settings;  // --set NAME=VALUE, in order
 };
 

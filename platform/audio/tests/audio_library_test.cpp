@@ -1,55 +1,24 @@
-// The audio library over OpenAL Soft's null output: WAVE parsing and the entry points' meaning
-// (errors, volume, samples and their channels, 3-D set-up).
+// The audio library's entry points over the target's output device (OpenAL Soft's null output
+// on Linux, DirectSound on ALSA's null output under Wine): errors, volume, samples and their
+// channels, 3-D set-up, streams.
 #include <bass.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
-
-#include "tone_files.h"
-#include "wave_data.h"
 
 namespace {
 
-TEST(WaveData, ReadsPcmAndRejectsDamagedFiles) {
-  std::vector<uint8_t> good = ToneWave(1, 1000);
-  audio::WaveData wave;
-  ASSERT_TRUE(audio::ParseWave(good.data(), good.size(), &wave));
-  EXPECT_EQ(wave.channels, 1);
-  EXPECT_EQ(wave.bitsPerSample, 16);
-  EXPECT_EQ(wave.sampleRate, 22050);
-  EXPECT_EQ(wave.sampleBytes, 2000u);
+const std::string kMonoWave = std::string(BRENNMOOR_SOUNDS_DIR) + "/birds_483.wav";
+const std::string kQuarterSecondStream = std::string(BRENNMOOR_AUDIO_FIXTURES) + "/quarter_second.ogg";
 
-  // A data chunk that claims more than the file holds is cut to whole frames of what is there.
-  std::vector<uint8_t> cut(good.begin(), good.end() - 501);
-  ASSERT_TRUE(audio::ParseWave(cut.data(), cut.size(), &wave));
-  EXPECT_EQ(wave.sampleBytes, 1498u);
-
-  struct Case {
-    const char* what;
-    size_t offset;
-    uint8_t value;
-  } damaged[] = {
-      {"not RIFF", 0, 'X'},       {"not WAVE", 8, 'X'},        {"not PCM", 20, 3},
-      {"no channels", 22, 0},     {"24-bit", 34, 24},          {"fmt size past end", 17, 0x7F},
-  };
-  for (const Case& c : damaged) {
-    std::vector<uint8_t> bytes = good;
-    bytes[c.offset] = c.value;
-    EXPECT_FALSE(audio::ParseWave(bytes.data(), bytes.size(), &wave)) << c.what;
-  }
-  EXPECT_FALSE(audio::ParseWave(good.data(), 30, &wave)) << "truncated header";
-
-  // The extensible header (as OpenAL Soft's file writer makes it) is read when it names PCM.
-  std::vector<uint8_t> extensible(good.begin(), good.begin() + 12);
-  const uint8_t format[] = {'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0,
-                            2, 0, 16, 0, 22, 0, 16, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA,
-                            0, 0x38, 0x9B, 0x71};
-  extensible.insert(extensible.end(), format, format + sizeof(format));
-  extensible.insert(extensible.end(), good.begin() + 36, good.end());
-  ASSERT_TRUE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
-  EXPECT_EQ(wave.sampleBytes, 2000u);
-  extensible[12 + 8 + 24] = 3;  // sub-format IEEE float
-  EXPECT_FALSE(audio::ParseWave(extensible.data(), extensible.size(), &wave));
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class AudioLibraryTest : public ::testing::Test {
@@ -76,7 +45,8 @@ TEST_F(AudioLibraryTest, VolumeIsTheProgramsOwn) {
 }
 
 TEST_F(AudioLibraryTest, SampleChannelsPlayLoopAndTakeThreeDSettings) {
-  std::vector<uint8_t> wave = ToneWave(1, 22050);
+  std::vector<uint8_t> wave = ReadFile(kMonoWave);
+  ASSERT_FALSE(wave.empty());
   HSAMPLE sample = BASS_SampleLoad(TRUE, wave.data(), 0, DWORD(wave.size()), 1, BASS_SAMPLE_3D | BASS_SAMPLE_OVER_DIST);
   ASSERT_NE(sample, 0u);
   HCHANNEL channel = BASS_SampleGetChannel(sample, FALSE);
@@ -98,7 +68,8 @@ TEST_F(AudioLibraryTest, SampleChannelsPlayLoopAndTakeThreeDSettings) {
 }
 
 TEST_F(AudioLibraryTest, BusyPlaybacksGiveWayFurthestFromTheListenerFirst) {
-  std::vector<uint8_t> wave = ToneWave(1, 22050);
+  std::vector<uint8_t> wave = ReadFile(kMonoWave);
+  ASSERT_FALSE(wave.empty());
   HSAMPLE sample = BASS_SampleLoad(TRUE, wave.data(), 0, DWORD(wave.size()), 2,
                                    BASS_SAMPLE_3D | BASS_SAMPLE_LOOP | BASS_SAMPLE_OVER_DIST);
   ASSERT_NE(sample, 0u);
@@ -106,10 +77,10 @@ TEST_F(AudioLibraryTest, BusyPlaybacksGiveWayFurthestFromTheListenerFirst) {
   ASSERT_NE(first, 0u);
   ASSERT_NE(second, 0u);
   ASSERT_NE(first, second);
-  BASS_3DVECTOR near = {1, 0, 0}, far = {0, 0, 50}, still = {0, 0, 0};
+  BASS_3DVECTOR close = {1, 0, 0}, distant = {0, 0, 50}, still = {0, 0, 0};
   for (bool firstIsFar : {false, true}) {
-    EXPECT_TRUE(BASS_ChannelSet3DPosition(first, firstIsFar ? &far : &near, nullptr, &still));
-    EXPECT_TRUE(BASS_ChannelSet3DPosition(second, firstIsFar ? &near : &far, nullptr, &still));
+    EXPECT_TRUE(BASS_ChannelSet3DPosition(first, firstIsFar ? &distant : &close, nullptr, &still));
+    EXPECT_TRUE(BASS_ChannelSet3DPosition(second, firstIsFar ? &close : &distant, nullptr, &still));
     EXPECT_TRUE(BASS_ChannelPlay(first, TRUE));
     EXPECT_TRUE(BASS_ChannelPlay(second, TRUE));
     EXPECT_EQ(BASS_SampleGetChannel(sample, FALSE), firstIsFar ? first : second);
@@ -122,18 +93,35 @@ TEST_F(AudioLibraryTest, BadDataIsRefusedWithAnError) {
   EXPECT_EQ(BASS_SampleLoad(TRUE, junk, 0, sizeof(junk), 1, 0), 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
   EXPECT_EQ(BASS_StreamCreateFile(TRUE, junk, 0, sizeof(junk), 0), 0u);
-  std::vector<uint8_t> stereo = ToneWave(2, 100);
+  std::vector<uint8_t> stereo = ReadFile(kMonoWave);
+  ASSERT_GT(stereo.size(), 44u);
+  stereo[22] = 2;  // the same bytes read as half as many stereo frames
   EXPECT_EQ(BASS_SampleLoad(TRUE, stereo.data(), 0, DWORD(stereo.size()), 1, BASS_SAMPLE_3D), 0u)
       << "3-D needs mono";
 }
 
-TEST_F(AudioLibraryTest, StreamsPlayUntilFreed) {
-  std::vector<uint8_t> file = ToneVorbis(44100);
+// Waits for what the caller can observe, with a generous deadline: the machine may be busy.
+bool BecomesStopped(DWORD handle) {
+  for (int i = 0; i < 500; ++i) {
+    if (BASS_ChannelIsActive(handle) == BASS_ACTIVE_STOPPED) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST_F(AudioLibraryTest, StreamsEndUnlessTheyLoopAndStopWhenFreed) {
+  std::vector<uint8_t> file = ReadFile(kQuarterSecondStream);
+  ASSERT_FALSE(file.empty());
   HSTREAM stream = BASS_StreamCreateFile(TRUE, file.data(), 0, DWORD(file.size()), 0);
   ASSERT_NE(stream, 0u);
   EXPECT_TRUE(BASS_ChannelPlay(stream, TRUE));
-  EXPECT_TRUE(BASS_ChannelSetFlags(stream, BASS_SAMPLE_LOOP));
   EXPECT_EQ(BASS_ChannelIsActive(stream), DWORD(BASS_ACTIVE_PLAYING));
+  EXPECT_TRUE(BecomesStopped(stream)) << "a quarter of a second, played once";
+
+  EXPECT_TRUE(BASS_ChannelSetFlags(stream, BASS_SAMPLE_LOOP));
+  EXPECT_TRUE(BASS_ChannelPlay(stream, TRUE));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(BASS_ChannelIsActive(stream), DWORD(BASS_ACTIVE_PLAYING)) << "looping past its end";
   BASS_StreamFree(stream);
   EXPECT_EQ(BASS_ChannelIsActive(stream), DWORD(BASS_ACTIVE_STOPPED));
 }

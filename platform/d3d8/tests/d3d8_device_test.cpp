@@ -120,6 +120,24 @@ TEST(DeviceLoss, TheEnvironmentLosesADeviceAtTheNamedPresent) {
   EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+TEST(DeviceLoss, TheEnvironmentCanLoseADeviceAgainAndAgain) {
+  setenv("BRENNMOOR_D3D8_LOSE_EVERY", "3", 1);
+  HeadlessDevice d(8, 8);
+  unsetenv("BRENNMOOR_D3D8_LOSE_EVERY");
+  ASSERT_NE(d.device, nullptr);
+  D3DPRESENT_PARAMETERS pp = HeadlessDevice::Params(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE);
+  for (int loss = 0; loss < 3; ++loss) {
+    SCOPED_TRACE(loss);
+    EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(d.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    int polls = 0;
+    while (d.device->TestCooperativeLevel() == D3DERR_DEVICELOST && polls < 100) ++polls;
+    EXPECT_EQ(polls, 9) << "every loss lasts as long as the first";
+    ASSERT_EQ(d.device->Reset(&pp), D3D_OK);
+  }
+}
+
 TEST(ReferenceCounts, ResourcesHoldTheDeviceAndBindingsKeepResourcesAlive) {
   HeadlessDevice d(8, 8);
   ASSERT_NE(d.device, nullptr);
