@@ -393,15 +393,15 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  DrawSkyBox(&skyBox, device, 0);
+  if (!(leftOutDraws & kSkyBoxDraws)) DrawSkyBox(&skyBox, device, 0);
 
   // 2. Sun, additive with the blend factors left by the previous frame.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  DrawSun(&sun, device, 1.0f);
+  if (!(leftOutDraws & kSunDraws)) DrawSun(&sun, device, 1.0f);
 
   // 3. Billboard trees (they set their own states and the shared shader constants).
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawBillboards(&TheForest, device, ShaderTime);
+  if (!(leftOutDraws & kTreeDraws)) DrawBillboards(&TheForest, device, ShaderTime);
 
   // 4. Placed models and creatures.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -424,7 +424,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->GetTransform(D3DTS_VIEW, &view);
   Matrix4 viewMatrix;
   memcpy(viewMatrix.m, &view, sizeof viewMatrix.m);
-  DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
+  if (!(leftOutDraws & kModelDraws)) DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
 
   // 5. Terrain; its blend pass adds onto the black base with source alpha, one.
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
@@ -435,7 +435,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawTerrain(&terrain, device);
+  if (!(leftOutDraws & kTerrainDraws)) DrawTerrain(&terrain, device);
 
   // 6. River and pools.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -449,12 +449,12 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  river.RenderRiver(device);
+  if (!(leftOutDraws & kRiverDraws)) river.RenderRiver(device);
 
   // 7. Falling water.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  DrawSpray(&spray, device);
+  if (!(leftOutDraws & kSprayDraws)) DrawSpray(&spray, device);
 
   // 8. Grass (it then sets its own states).
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -466,7 +466,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
+  if (!(leftOutDraws & kGrassDraws)) DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
 
   // 9. Lens flare, over everything.
   device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
@@ -479,7 +479,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawFlare(&sun, device, 1.0f);
+  if (!(leftOutDraws & kFlareDraws)) DrawFlare(&sun, device, 1.0f);
 
   // 10.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
