@@ -112,9 +112,13 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   EXPECT_TRUE(WaitForGlyphs(display, first, 160, 160, 160, 40, kStartMs)) << "no clock in the first";
 
   // Live frames, not a still picture.
-  std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
-  SleepMs(1500);
-  EXPECT_NE(before, display.Capture(first, 0, 0, 320, 200));
+  const std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
+  bool moved = false;
+  for (int waited = 0; waited < kExitMs && !moved; waited += 100) {
+    SleepMs(100);
+    moved = before != display.Capture(first, 0, 0, 320, 200);
+  }
+  EXPECT_TRUE(moved) << "a still picture";
 
   // Input belongs to the host: keys, clicks and movement over the windows end nothing.
   display.MovePointer(100, 100);
