@@ -68,6 +68,9 @@ class SceneSaver : public SaverShell {
   SunFlare sun;
   SkyBox skyBox;
   ShotFade shotFade;
+  // The camera's view transform while a reset wipes the device's transforms: a shot cut drawn
+  // in the next frame's update still looks through the old camera.
+  D3DMATRIX viewAcrossReset;
   River river;
   SceneMap sceneMap;
   TrackSet tracks;
