@@ -17,3 +17,5 @@ ExternalProject_Add(host_media
   # The host build decides itself whether anything changed.
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
+# Under the name the native build gives its media.
+add_custom_target(media_files DEPENDS host_media)

@@ -3,6 +3,7 @@
 #include "scene/scene_math.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 Frustum ViewFrustum = {};
@@ -22,9 +23,18 @@ float SignOf(float x) {
   return 0.0f;
 }
 
-// The scene's random draws were made for a 15-bit rand(); glibc's spans 31 bits, so keep the
-// low 15 (the identity where RAND_MAX is 32767).
-float RandUnit() { return static_cast<float>((rand() % 32768) / 32767.0); }
+namespace {
+uint32_t randomState = 1;  // as after SeedRandom(1), like an unseeded rand()
+}  // namespace
+
+void SeedRandom(unsigned seed) { randomState = seed; }
+
+int Random() {
+  randomState = randomState * 214013u + 2531011u;
+  return static_cast<int>((randomState >> 16) & 0x7FFF);
+}
+
+float RandUnit() { return static_cast<float>(Random() / 32767.0); }
 
 // ---- Vectors and matrices -----------------------------------------------------------------
 

@@ -50,7 +50,11 @@ float Asin(float x);
 float Sqrt(float x);
 float Pow(float x, float y);
 float SignOf(float x);
-// rand() / 32767: the upper end 1.0 is reachable, so index users must clamp.
+// The scene's one random generator, the same on every target: the 15-bit linear congruential
+// sequence of the Windows C runtime's rand(), which the scene's draws were made for.
+void SeedRandom(unsigned seed);  // srand's counterpart
+int Random();                    // 0 .. 32767
+// Random() / 32767: the upper end 1.0 is reachable, so index users must clamp.
 float RandUnit();
 
 // ---- Vectors and matrices -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -17,8 +18,10 @@ std::string SharedDir() {
   return dir != nullptr ? std::string(dir) + "/rar20" : "";
 }
 
+// Paths are UTF-8 (one expected file has a Cyrillic name); a narrow path on Windows would be
+// read in the ANSI code page.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;

@@ -48,10 +48,10 @@ TEST(Billboards, QuadsPerTypeWithOneDrawPerRecord) {
   forest->recordCount = 5;
   for (int i = 0; i < 5; ++i) forest->records[i] = records[i];
 
-  srand(11);
+  SeedRandom(11);
   std::vector<float> draws;
   for (int i = 0; i < 8; ++i) draws.push_back(RandUnit());
-  srand(11);
+  SeedRandom(11);
   std::vector<SceneVertex2> v(6 * 10);
   EXPECT_EQ(WriteTreeVertices(*forest, 0, v.data(), 10), 0);
   EXPECT_EQ(WriteTreeVertices(*forest, 1, v.data(), 10), 2);

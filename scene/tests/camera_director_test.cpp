@@ -53,7 +53,7 @@ TEST(DirectorPlaylist, HoldsCameraTracksAndFilmableCreatures) {
   s.map->objects[0].mayBeFilmed = 1;
   s.map->objects[0].trackIndex = 3;  // its track cannot be followed either
   s.map->objects[2].mayBeFilmed = 1;
-  srand(3);
+  SeedRandom(3);
   BuildPlaylist(&s.director);
   ASSERT_EQ(s.director.playlistCount, 3);
   int tracks = 0, creatures = 0;
@@ -76,7 +76,7 @@ TEST(DirectorPlaylist, NeverStartsWithTheShotThatJustEnded) {
   Scene s;
   for (int t = 0; t < 3; ++t) MakeTrack(s.tracks.get(), t, 1);
   for (unsigned seed = 1; seed < 200; ++seed) {
-    srand(seed);
+    SeedRandom(seed);
     BuildPlaylist(&s.director);
     ShotEntry last = s.director.playlist[s.director.playlistCount - 1];
     BuildPlaylist(&s.director);
@@ -104,7 +104,7 @@ TEST(DirectorShots, TrackShotFliesAndCutsAtTheEnd) {
   Scene s;
   MakeTrack(s.tracks.get(), 0, 2);
   MakeTrack(s.tracks.get(), 1, 2);
-  srand(5);
+  SeedRandom(5);
   StartDirector(&s.director);
   int first = s.director.playlist[0].index;
   Matrix4 view = StepCamera(&s.director, 2);

@@ -149,11 +149,11 @@ TEST(DrawStates, BillboardsFillOnceAndDrawTypesWithQuads) {
   EXPECT_EQ(forest->drawCalls, 1);
 
   // Later calls draw the same buffers without touching them or the random sequence.
-  srand(9);
-  int expected = rand();
-  srand(9);
+  SeedRandom(9);
+  int expected = Random();
+  SeedRandom(9);
   for (int i = 0; i < 12; ++i) DrawBillboards(forest.get(), &device, 1);
-  EXPECT_EQ(rand(), expected);
+  EXPECT_EQ(Random(), expected);
   EXPECT_EQ(forest->drawCalls, 10);
   EXPECT_EQ(device.draws.size(), 26u);
 }

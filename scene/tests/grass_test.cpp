@@ -96,10 +96,10 @@ TEST(Grass, LowGroundWidensTheBoxDownwards) {
 }
 
 TEST(Grass, TwoDrawsPerScatteredTuft) {
-  srand(5);
+  SeedRandom(5);
   float draws[80];
   for (float& d : draws) d = RandUnit();
-  srand(5);
+  SeedRandom(5);
   auto g = Patches({{-30, 0, -40, 20}, {70, 0, 0, 10}});
   auto terrain = FlatTerrain(2, 25);
   ScatterGrass(g.get(), *terrain, true);  // 22 + 11 tufts, those outside included
@@ -113,10 +113,10 @@ TEST(Grass, TwoDrawsPerScatteredTuft) {
 // A count near the int32 limit once wrapped the section buffer's 32-bit size and scattered for
 // minutes; the section now fills to what one draw call takes and the scatter stops at its bound.
 TEST(Grass, HugePatchCountFillsOneSectionAndStops) {
-  srand(3);
+  SeedRandom(3);
   std::vector<float> draws(2 * kMaxScatteredTufts + 1);
   for (float& d : draws) d = RandUnit();
-  srand(3);
+  SeedRandom(3);
   auto g = Patches({{-30, 0, -40, 2147483647}});
   ScatterGrass(g.get(), *FlatTerrain(2, 0), true);
   EXPECT_EQ(g->sections[0].tufts.size(), size_t(kMaxSectionTufts));

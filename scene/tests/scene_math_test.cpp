@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(SceneMath, HeadingQuadrants) {
@@ -101,9 +103,29 @@ TEST(SceneMath, FrustumCullsOnlyBoxesWhollyOutsideOnePlane) {
   EXPECT_FALSE(BoxInFrustum(corners, f));
 }
 
+TEST(SceneMath, RandomFollowsTheWindowsRuntimesSequence) {
+  struct Case {
+    unsigned seed;
+    std::vector<int> first;
+  } cases[] = {
+      {1, {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464}},
+      {0, {38, 7719, 21238, 2437, 8855, 11797, 8365, 32285, 10450, 30612}},
+  };
+  for (const Case& c : cases) {
+    SeedRandom(c.seed);
+    std::vector<int> drawn;
+    for (size_t i = 0; i < c.first.size(); ++i) drawn.push_back(Random());
+    EXPECT_EQ(drawn, c.first) << "seed " << c.seed;
+  }
+  // Seeding again starts the sequence again.
+  SeedRandom(1);
+  EXPECT_EQ(Random(), 41);
+  EXPECT_FLOAT_EQ(RandUnit(), 18467 / 32767.0f);
+}
+
 TEST(SceneMath, RandUnitSpansTheUnitIntervalInclusive) {
   float lo = 1, hi = 0;
-  srand(1);
+  SeedRandom(1);
   for (int i = 0; i < 400000; ++i) {
     float r = RandUnit();
     lo = r < lo ? r : lo;

@@ -1,6 +1,8 @@
 // Shot fade: the gating timer's 2-unit hold and its random period, and the 8.5-unit fade-out.
 #include "scene/shot_fade.h"
 
+#include "scene/scene_math.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,7 +42,7 @@ TEST(ShotFade, FadesOutOverEightAndAHalfUnits) {
 }
 
 TEST(ShotFade, GateHoldsTheFadeForTwoUnitsAfterEachReset) {
-  srand(11);
+  SeedRandom(11);
   ShotFade fade = LoadedFade();
   float timer = 0, limit = 2;
   GateFade(&fade, &timer, &limit, 1);  // timer 1: held

@@ -21,9 +21,9 @@ void SpawnInitialSpray(WaterfallSpray* spray) {
 
 TEST(WaterfallSpray, InitialParticlesRepeatWithTheSeed) {
   auto a = std::make_unique<WaterfallSpray>(), b = std::make_unique<WaterfallSpray>();
-  srand(7);
+  SeedRandom(7);
   SpawnInitialSpray(a.get());
-  srand(7);
+  SeedRandom(7);
   SpawnInitialSpray(b.get());
   EXPECT_EQ(a->activeCount, 200);
   for (int i = 0; i < 200; ++i) {
@@ -53,7 +53,7 @@ TEST(WaterfallSpray, SpawnBeyondAllSlotsIsIgnored) {
 TEST(WaterfallSpray, VerticesCarryEmitterSizeAndPhase) {
   auto spray = std::make_unique<WaterfallSpray>();
   CreateSpray(spray.get(), nullptr, nullptr);
-  srand(3);
+  SeedRandom(3);
   SpawnInitialSpray(spray.get());
   std::vector<SceneVertex2> v(kMaxSprayParticles * kSprayVerticesPerParticle);
   ASSERT_EQ(WriteSprayVertices(spray.get(), v.data()), 200);

@@ -46,14 +46,6 @@ Picture Frame(const std::string& dir, int index) {
   return p;
 }
 
-void MeanColour(const Picture& p, int y0, int y1, double mean[3]) {
-  mean[0] = mean[1] = mean[2] = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < p.width; ++x)
-      for (int c = 0; c < 3; ++c) mean[c] += p.At(x, y)[c];
-  for (int c = 0; c < 3; ++c) mean[c] /= static_cast<double>(y1 - y0) * p.width;
-}
-
 class CaptureFrames : public testing::Test {
  protected:
   void SetUp() override {
@@ -61,12 +53,15 @@ class CaptureFrames : public testing::Test {
   }
 };
 
-// One shot may look down into a wood or up past a tree, so uprightness is judged over shots
-// far apart in scene time: a picture drawn upside down would put the ground on top in them all.
+// Sky-box blue: far bluer than the ground, the rock or the water ever are.
+bool IsSky(const unsigned char* c) { return c[2] >= c[0] + 30 && c[2] >= c[1] + 10; }
+
+// One shot may look down into a wood or at the water with no sky in view, so uprightness is
+// judged over shots far apart in scene time: drawn upside down, the sky would sit at the bottom.
 TEST_F(CaptureFrames, SkyAboveGroundAcrossShots) {
   const int shots = 8;
   std::string dir = Capture("shots", "--frames 8 --step-ms 15000 --seed 7 --start-ms 2000 --set ShowTime=0");
-  int upright = 0;
+  int skyTop = 0, skyBottom = 0;
   for (int i = 0; i < shots; ++i) {
     Picture p = Frame(dir, i);
     ASSERT_EQ(p.width, 200);
@@ -77,16 +72,13 @@ TEST_F(CaptureFrames, SkyAboveGroundAcrossShots) {
       for (int x = 0; x < p.width; ++x) {
         const unsigned char* c = p.At(x, y);
         clearBlue += c[0] == 0 && c[1] == 0 && c[2] == 255;
+        if (y < p.height / 5) skyTop += IsSky(c);
+        if (y >= p.height * 4 / 5) skyBottom += IsSky(c);
       }
     EXPECT_EQ(clearBlue, 0) << "frame " << i;
-    double top[3], bottom[3];
-    MeanColour(p, 0, p.height / 5, top);
-    MeanColour(p, p.height * 4 / 5, p.height, bottom);
-    // Sky is brighter and bluer than the ground.
-    upright += top[0] + top[1] + top[2] > bottom[0] + bottom[1] + bottom[2] &&
-               top[2] - top[0] > bottom[2] - bottom[0];
   }
-  EXPECT_GE(upright, shots / 2);
+  EXPECT_GT(skyTop, 200 * 30 / 10);
+  EXPECT_GT(skyTop, 4 * skyBottom);
 }
 
 TEST_F(CaptureFrames, TheCameraMoves) {
@@ -117,26 +109,21 @@ TEST_F(CaptureFrames, SameSeedSameFramesAndClockAtBottomRight) {
 
 // A device lost at every third Present and reset each time: the frames drawn after a reset are
 // the frames an uninterrupted run draws at the same scene time, shot fades included (two fall in
-// these frames). A frame whose Present was lost never reached the screen and has no file. The
-// first frame after each reset is left out: its sun sprite still differs.
+// these frames). A frame whose Present was lost never reached the screen and has no file.
 TEST_F(CaptureFrames, FramesAfterEachResetMatchAnUninterruptedRun) {
   const std::string common = " --size 64x48 --frames 1000 --step-ms 40 --seed 7 --set ShowTime=0";
   const std::string steady = Capture("steady", common);
   const std::string lost = Capture("lost", common, "BRENNMOOR_D3D8_LOSE_EVERY=3 ");
   int compared = 0;
-  bool previousShown = true;
   for (int i = 0; i < 1000; ++i) {
     char name[32];
     snprintf(name, sizeof name, "/frame_%05d.png", i);
     Picture b;
-    const bool shown = ReadPng(lost + name, &b);
-    if (shown && previousShown) {
-      ++compared;
-      EXPECT_EQ(Frame(steady, i).rgb, b.rgb) << "frame " << i;
-    }
-    previousShown = shown;
+    if (!ReadPng(lost + name, &b)) continue;
+    ++compared;
+    EXPECT_EQ(Frame(steady, i).rgb, b.rgb) << "frame " << i;
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 600);
 }
 
 }  // namespace
