@@ -58,7 +58,7 @@ DWORD FloatBits(float f) {
 
 // ---- Construction and small hooks ---------------------------------------------------------------
 
-SceneSaver::SceneSaver() : fadeTimer(0), fadeTimerLimit(2), useMoreGrass(false) { InitTrackSet(&tracks); }
+SceneSaver::SceneSaver() : viewAcrossReset(), fadeTimer(0), fadeTimerLimit(2), useMoreGrass(false) { InitTrackSet(&tracks); }
 
 void SceneSaver::SetSceneDefaults() {
   overlayQuad.glyphHeight = 0.06375f;
@@ -128,9 +128,15 @@ int SceneSaver::ReleaseScene() {
   return 0;
 }
 
-void SceneSaver::ReleaseDeviceObjects() { ReleaseFadeSurfacesForReset(&shotFade, device); }
+void SceneSaver::ReleaseDeviceObjects() {
+  device->GetTransform(D3DTS_VIEW, &viewAcrossReset);
+  ReleaseFadeSurfacesForReset(&shotFade, device);
+}
 
-void SceneSaver::RestoreDeviceObjects(IDirect3DDevice8* device) { RestoreFadeSurfaces(&shotFade, device); }
+void SceneSaver::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  device->SetTransform(D3DTS_VIEW, &viewAcrossReset);
+  RestoreFadeSurfaces(&shotFade, device);
+}
 
 void SceneSaver::CutShot(void* context) {
   SceneSaver* self = static_cast<SceneSaver*>(context);
@@ -318,9 +324,6 @@ void SceneSaver::SetDeviceStates(IDirect3DDevice8* device) {
   device->SetLight(0, &light);
   device->LightEnable(0, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
-  // The sky box is lit with the ambient the lens flare leaves at the end of every frame; a
-  // device reset clears it, so the first frame after one would show a dark sky without this.
-  device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
 
   D3DMATRIX world;
   Matrix4 identity = MatrixIdentity();
@@ -388,20 +391,27 @@ int SceneSaver::RenderFrame(IDirect3DDevice8* device) {
 }
 
 void SceneSaver::DrawScene(IDirect3DDevice8* device) {
-  // 1. Sky box, without depth testing so it never hides what follows.
+  // 1. Sky box, without depth testing so it never hides what follows. It is lit with the
+  // ambient the lens flare leaves at the end of a frame, stated here because a device reset
+  // clears it (the first frame after one would show a dark sky).
+  device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
   device->SetRenderState(D3DRS_FOGENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  DrawSkyBox(&skyBox, device, 0);
+  if (!(leftOutDraws & kSkyBoxDraws)) DrawSkyBox(&skyBox, device, 0);
 
-  // 2. Sun, additive with the blend factors left by the previous frame.
+  // 2. Sun, additive with the blend factors left by the previous frame; its texture's alpha
+  // shapes it, as the flare's stage set-up left it (a reset would leave an opaque square).
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  DrawSun(&sun, device, 1.0f);
+  if (!(leftOutDraws & kSunDraws)) DrawSun(&sun, device, 1.0f);
 
   // 3. Billboard trees (they set their own states and the shared shader constants).
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawBillboards(&TheForest, device, ShaderTime);
+  if (!(leftOutDraws & kTreeDraws)) DrawBillboards(&TheForest, device, ShaderTime);
 
   // 4. Placed models and creatures.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -424,7 +434,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->GetTransform(D3DTS_VIEW, &view);
   Matrix4 viewMatrix;
   memcpy(viewMatrix.m, &view, sizeof viewMatrix.m);
-  DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
+  if (!(leftOutDraws & kModelDraws)) DrawSceneMap(&sceneMap, device, viewMatrix, ViewFrustum);
 
   // 5. Terrain; its blend pass adds onto the black base with source alpha, one.
   device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
@@ -435,7 +445,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  DrawTerrain(&terrain, device);
+  if (!(leftOutDraws & kTerrainDraws)) DrawTerrain(&terrain, device);
 
   // 6. River and pools.
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -449,12 +459,12 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  river.RenderRiver(device);
+  if (!(leftOutDraws & kRiverDraws)) river.RenderRiver(device);
 
   // 7. Falling water.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  DrawSpray(&spray, device);
+  if (!(leftOutDraws & kSprayDraws)) DrawSpray(&spray, device);
 
   // 8. Grass (it then sets its own states).
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -466,7 +476,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
+  if (!(leftOutDraws & kGrassDraws)) DrawGrass(&TheGrass, device, ShaderTime, ViewFrustum);
 
   // 9. Lens flare, over everything.
   device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
@@ -479,7 +489,7 @@ void SceneSaver::DrawScene(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  DrawFlare(&sun, device, 1.0f);
+  if (!(leftOutDraws & kFlareDraws)) DrawFlare(&sun, device, 1.0f);
 
   // 10.
   device->SetRenderState(D3DRS_ZENABLE, TRUE);

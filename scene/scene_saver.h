@@ -25,6 +25,19 @@ extern float ShaderTime;
 // tool that needs repeatable frames puts its own source here.
 extern unsigned (*SceneSeed)();
 
+// The objects of the render order, as bits of SceneSaver::leftOutDraws.
+enum SceneObjectDraws : uint32_t {
+  kSkyBoxDraws = 1u << 0,
+  kSunDraws = 1u << 1,
+  kTreeDraws = 1u << 2,
+  kModelDraws = 1u << 3,
+  kTerrainDraws = 1u << 4,
+  kRiverDraws = 1u << 5,
+  kSprayDraws = 1u << 6,
+  kGrassDraws = 1u << 7,
+  kFlareDraws = 1u << 8,
+};
+
 class SceneSaver : public SaverShell {
  public:
   SceneSaver();
@@ -55,6 +68,9 @@ class SceneSaver : public SaverShell {
   SunFlare sun;
   SkyBox skyBox;
   ShotFade shotFade;
+  // The camera's view transform while a reset wipes the device's transforms: a shot cut drawn
+  // in the next frame's update still looks through the old camera.
+  D3DMATRIX viewAcrossReset;
   River river;
   SceneMap sceneMap;
   TrackSet tracks;
@@ -64,6 +80,9 @@ class SceneSaver : public SaverShell {
   float fadeTimerLimit;
   SceneSound sound;  // the music, and the six effects with their handles
   bool useMoreGrass;
+  // Objects whose draw calls DrawScene leaves out, their states still set: 0 in the program; the
+  // frame benchmark sets bits to measure what each object costs.
+  uint32_t leftOutDraws = 0;
 
  private:
   static void CutShot(void* context);

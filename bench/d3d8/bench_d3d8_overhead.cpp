@@ -1,8 +1,9 @@
 // Layer overhead of the Direct3D 8 stand-in: two frames drawn through IDirect3DDevice8 and the
 // same GL work issued directly by a minimal GL program in the same run, both headless at
 // 800x600. A draw-call-heavy frame (500 draws of 100 triangles, blending and texture switched
-// between draws) and a fill-bound frame (10 full-screen blended textured quads). Prints
-// milliseconds per frame and the throughput ratio (direct time / stand-in time; 1 = no cost).
+// between draws) and a fill-bound frame (10 full-screen blended textured quads). Prints, over
+// paired runs (argument: how many, default 9), milliseconds per frame and the throughput ratio
+// by wall clock and by processor time, each as median, smallest and largest.
 #include <d3d8.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -12,13 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kDraws = 500, kTrianglesPerDraw = 100, kFillQuads = 10;
-constexpr int kFrames = 20, kRounds = 5;
+constexpr int kFrames = 20, kPairs = 9;
 
 struct Vertex {
   float x, y, z, rhw;
@@ -57,8 +59,26 @@ std::vector<DWORD> Checker(int size, DWORD a, DWORD b) {
   return t;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall-clock time, and the processor time of the whole process (the rasteriser's threads
+// included), which load from elsewhere on the machine disturbs far less.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = ProcessCpuSeconds();
+};
+
+struct FrameTime {
+  double wall = -1, cpu = -1;  // seconds per frame
+};
+
+FrameTime PerFrame(const Clock& start, int frames) {
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count();
+  return {wall / frames, (ProcessCpuSeconds() - start.cpu) / frames};
 }
 
 // ---- The direct GL program --------------------------------------------------------------------
@@ -174,20 +194,20 @@ struct DirectGl {
   }
 };
 
-double TimeDirect(bool heavy, const std::vector<Vertex>& heavyVertices, const std::vector<Vertex>& fill) {
+FrameTime TimeDirect(bool heavy, const std::vector<Vertex>& heavyVertices, const std::vector<Vertex>& fill) {
   DirectGl gl;
-  if (!gl.Create(heavyVertices, fill)) return -1;
+  if (!gl.Create(heavyVertices, fill)) return {};
   gl.Frame(heavy);  // warm-up: shader compilation, first uploads
-  const auto start = std::chrono::steady_clock::now();
+  const Clock start;
   for (int f = 0; f < kFrames; ++f) gl.Frame(heavy);
-  const double seconds = Seconds(start);
+  const FrameTime time = PerFrame(start, kFrames);
   gl.Destroy();
-  return seconds / kFrames;
+  return time;
 }
 
 // ---- The same through Direct3D 8 --------------------------------------------------------------
 
-double TimeDevice(bool heavy, const std::vector<Vertex>& heavyVertices, const std::vector<Vertex>& fill) {
+FrameTime TimeDevice(bool heavy, const std::vector<Vertex>& heavyVertices, const std::vector<Vertex>& fill) {
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS pp{};
   pp.BackBufferWidth = kWidth;
@@ -199,7 +219,7 @@ double TimeDevice(bool heavy, const std::vector<Vertex>& heavyVertices, const st
   pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   IDirect3DDevice8* device = nullptr;
   if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device)))
-    return -1;
+    return {};
   const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
   auto buffer = [&](const std::vector<Vertex>& v) {
     IDirect3DVertexBuffer8* vb = nullptr;
@@ -252,9 +272,9 @@ double TimeDevice(bool heavy, const std::vector<Vertex>& heavyVertices, const st
     glFinish();  // the device's context is current on this thread: wait for the frame
   };
   frame();
-  const auto start = std::chrono::steady_clock::now();
+  const Clock start;
   for (int f = 0; f < kFrames; ++f) frame();
-  const double seconds = Seconds(start);
+  const FrameTime time = PerFrame(start, kFrames);
   device->SetTexture(0, nullptr);
   device->SetStreamSource(0, nullptr, 0);
   for (IDirect3DTexture8* t : textures) t->Release();
@@ -262,29 +282,53 @@ double TimeDevice(bool heavy, const std::vector<Vertex>& heavyVertices, const st
   fillBuffer->Release();
   device->Release();
   d3d->Release();
-  return seconds / kFrames;
+  return time;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void PrintSpread(const char* what, const std::vector<double>& values) {
+  printf("  %-34s median %7.3f  (min %7.3f, max %7.3f)\n", what, Median(values),
+         *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
 }  // namespace
 
-int main() {
+// Each pair times the direct program and the device back to back, alternating which goes first,
+// so that load from elsewhere falls on both; the ratio of each pair is one sample.
+int main(int argc, char** argv) {
+  const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : kPairs;
   const std::vector<Vertex> heavy = DrawHeavyVertices(), fill = FillVertices();
   const char* threads = getenv("LP_NUM_THREADS");
-  printf("d3d8 layer overhead, %dx%d headless, LP_NUM_THREADS=%s, best of %d rounds of %d frames\n", kWidth,
-         kHeight, threads ? threads : "(unset)", kRounds, kFrames);
+  printf("d3d8 layer overhead, %dx%d headless, LP_NUM_THREADS=%s, %d paired runs of %d frames\n", kWidth, kHeight,
+         threads ? threads : "(unset)", pairs, kFrames);
+  printf("throughput ratio = direct GL time / Direct3D 8 time (1 = no cost)\n");
   for (bool isHeavy : {true, false}) {
-    double direct = 1e9, layered = 1e9;
-    for (int r = 0; r < kRounds; ++r) {
-      direct = std::min(direct, TimeDirect(isHeavy, heavy, fill));
-      layered = std::min(layered, TimeDevice(isHeavy, heavy, fill));
+    std::vector<double> directMs, deviceMs, wallRatio, cpuRatio;
+    for (int r = 0; r < pairs; ++r) {
+      FrameTime direct, layered;
+      if (r & 1) {
+        layered = TimeDevice(isHeavy, heavy, fill);
+        direct = TimeDirect(isHeavy, heavy, fill);
+      } else {
+        direct = TimeDirect(isHeavy, heavy, fill);
+        layered = TimeDevice(isHeavy, heavy, fill);
+      }
+      if (direct.wall < 0 || layered.wall < 0) {
+        printf("no GL context\n");
+        return 1;
+      }
+      directMs.push_back(direct.wall * 1e3), deviceMs.push_back(layered.wall * 1e3);
+      wallRatio.push_back(direct.wall / layered.wall), cpuRatio.push_back(direct.cpu / layered.cpu);
     }
-    if (direct < 0 || layered < 0) {
-      printf("no GL context\n");
-      return 1;
-    }
-    printf("%-44s direct GL %7.2f ms/frame   Direct3D 8 %7.2f ms/frame   throughput ratio %.2f\n",
-           isHeavy ? "draw-heavy (500 draws x 100 triangles):" : "fill-bound (10 blended full-screen quads):",
-           direct * 1e3, layered * 1e3, direct / layered);
+    printf("%s\n", isHeavy ? "draw-heavy (500 draws x 100 triangles):" : "fill-bound (10 blended full-screen quads):");
+    PrintSpread("direct GL ms/frame", directMs);
+    PrintSpread("Direct3D 8 ms/frame", deviceMs);
+    PrintSpread("throughput ratio, wall clock", wallRatio);
+    PrintSpread("throughput ratio, processor time", cpuRatio);
   }
   return 0;
 }

@@ -30,5 +30,7 @@ std::unique_ptr<GlContext> CreateHeadlessContext();
 
 // The largest multisample count the GL implementation offers for colour buffers.
 int MaxSampleCount();
+// Whether GL offers S3TC texture compression (GL_EXT_texture_compression_s3tc).
+bool SupportsS3tc();
 
 }  // namespace d3d8

@@ -116,6 +116,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
   const HRESULT hr = CreateSwapBuffers();
   if (FAILED(hr)) return hr;
   InitDeviceState(&state_, params_.BackBufferWidth, params_.BackBufferHeight, depth_ != nullptr);
+  UpdateShaderLayout();
   return D3D_OK;
 }
 
@@ -258,6 +259,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   *params = params_;
   InitDeviceState(&state_, params_.BackBufferWidth, params_.BackBufferHeight, depth_ != nullptr);
   shaderHandle_ = 0;
+  UpdateShaderLayout();
   programDirty_ = targetDirty_ = true;
   fixedDirty_ = kDirtyAll;
   for (bool& d : samplerDirty_) d = true;
@@ -279,7 +281,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   // Size of the full chain first: the budget decides before anything is allocated.
   UINT bytes = 0, count = 0;
   for (UINT w = width, h = height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
-    bytes += w * h * info->bytesPerPixel;
+    bytes += ImageBytes(*info, w, h);
     ++count;
     if ((levels && count == levels) || (w == 1 && h == 1)) break;
   }
@@ -395,20 +397,43 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** depth) {
   return D3D_OK;
 }
 
+namespace {
+
+bool SameImage(const GlImage& a, const GlImage& b) {
+  return a.texture == b.texture && a.level == b.level && a.renderbuffer == b.renderbuffer;
+}
+
+}  // namespace
+
 void Device::ApplyRenderTarget() {
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  if (!framebufferBound_) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    framebufferBound_ = true;
+  }
   const GlImage& color = target_->image();
-  if (color.renderbuffer)
-    glNamedFramebufferRenderbuffer(drawFbo_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.renderbuffer);
-  else
-    glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, color.texture, color.level);
-  glNamedFramebufferRenderbuffer(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-  if (depth_) {
-    const GLenum attachment =
-        depth_->format()->uploadFormat == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-    glNamedFramebufferRenderbuffer(drawFbo_, attachment, GL_RENDERBUFFER, depth_->image().renderbuffer);
+  if (!SameImage(color, attachedColor_)) {
+    if (color.renderbuffer)
+      glNamedFramebufferRenderbuffer(drawFbo_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.renderbuffer);
+    else
+      glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, color.texture, color.level);
+    attachedColor_ = color;
+  }
+  const GlImage depth = depth_ ? depth_->image() : GlImage{};
+  if (!SameImage(depth, attachedDepth_)) {
+    glNamedFramebufferRenderbuffer(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depth_) {
+      const GLenum attachment =
+          depth_->format()->uploadFormat == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+      glNamedFramebufferRenderbuffer(drawFbo_, attachment, GL_RENDERBUFFER, depth.renderbuffer);
+    }
+    attachedDepth_ = depth;
   }
   targetDirty_ = false;
+}
+
+void Device::ForgetImage(const GlImage& image) {
+  if (SameImage(image, attachedColor_)) attachedColor_ = {};
+  if (SameImage(image, attachedDepth_)) attachedDepth_ = {};
 }
 
 // ---- Scenes and clears ------------------------------------------------------------------------
@@ -436,17 +461,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     float c[4];
     ColorToVec(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ColorMask(15);
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_ZBUFFER) {
     glClearDepthf(std::clamp(z, 0.f, 1.f));
-    glDepthMask(GL_TRUE);
+    gl_.DepthMask(true);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_STENCIL) {
     glClearStencil(static_cast<GLint>(stencil));
-    glStencilMask(0xFF);
+    gl_.StencilMask(0xFF);
     mask |= GL_STENCIL_BUFFER_BIT;
   }
   // Direct3D clears only inside the viewport, and inside the rectangles when there are any.
@@ -458,12 +483,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     x0 = std::max(x0, vx0), y0 = std::max(y0, vy0), x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
     if (x1 <= x0 || y1 <= y0) return;
     // A clear of the whole target goes without a scissor: GL's fast clear path needs that.
-    if (x0 == 0 && y0 == 0 && x1 >= tw && y1 >= th) {
-      glDisable(GL_SCISSOR_TEST);
-    } else {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(x0, y0, x1 - x0, y1 - y0);
-    }
+    const bool whole = x0 == 0 && y0 == 0 && x1 >= tw && y1 >= th;
+    gl_.Enable(GL_SCISSOR_TEST, !whole);
+    if (!whole) gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
     glClear(mask);
   };
   if (rects && count > 0) {
@@ -471,8 +493,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   } else {
     clearInside(vx0, vy0, vx1, vy1);
   }
-  glDisable(GL_SCISSOR_TEST);
-  fixedDirty_ = kDirtyAll;
+  // Masks and scissor go back to what the draws want, through the cache.
+  fixedDirty_ |= kDirtyViewport | kDirtyDepth | kDirtyColorMask | kDirtyStencil;
   return D3D_OK;
 }
 

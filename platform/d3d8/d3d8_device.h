@@ -15,6 +15,7 @@
 
 #include "d3d8.h"
 #include "d3d8_context.h"
+#include "d3d8_gl_state.h"
 #include "d3d8_pipeline.h"
 #include "d3d8_resources.h"
 #include "d3d8_state.h"
@@ -176,6 +177,8 @@ class Device final : public IDirect3DDevice8 {
   // Reads a rectangle of a GL-backed surface in its Direct3D format, rows top first.
   void ReadSurface(Surface* surface, const RECT& rect, BYTE* out, UINT pitch);
   void WriteSurface(Surface* surface, const RECT& rect, const BYTE* in, UINT pitch);
+  // A surface's GL image is going away: the draw framebuffer must not take it as attached.
+  void ForgetImage(const GlImage& image);
 
  private:
   Device() = default;
@@ -185,6 +188,10 @@ class Device final : public IDirect3DDevice8 {
   void DestroySwapBuffers();
   void ApplyRenderTarget();
   bool PrepareDraw(const VertexLayout& layout);
+  void ApplyVertexLayout(const VertexLayout& layout);
+  uint64_t LastIndexedVertex(UINT start, UINT count, uint64_t limit);
+  // The vertex layout of the current shader handle (a declaration's or an FVF code's).
+  void UpdateShaderLayout();
   Program* CurrentProgram();
   Program* BuildProgram(const ProgramKey& key, GLuint vertexShader);
   void UploadUniforms(Program* program);
@@ -226,7 +233,8 @@ class Device final : public IDirect3DDevice8 {
   GLuint drawFbo_ = 0, readFbo_ = 0;
   bool targetDirty_ = true;
   uint8_t texturesStale_ = 0xFF;  // stages whose texture binding must be redone
-  bool streamsStale_ = true, indicesStale_ = true;
+  uint8_t streamsStale_ = 0xFF;  // streams whose GL binding must be redone
+  bool indicesStale_ = true;
 
   // Draw machinery.
   GLuint vao_ = 0;
@@ -234,6 +242,13 @@ class Device final : public IDirect3DDevice8 {
   bool layoutValid_ = false;
   GLuint samplers_[kMaxStages] = {};
   bool samplerDirty_[kMaxStages] = {};
+  SamplerParameters samplerSent_[kMaxStages];
+  GlStateCache gl_;
+  VertexLayout shaderLayout_{};
+  bool shaderLayoutValid_ = false;
+  // What the draw framebuffer has attached (GL names), so that rebinding it re-attaches nothing.
+  GlImage attachedColor_{}, attachedDepth_{};
+  bool framebufferBound_ = false;
   std::unordered_map<ProgramKey, Program, ProgramKeyHash> programs_;
   UINT programsBuilt_ = 0;
   Program* lastProgram_ = nullptr;

@@ -18,8 +18,8 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
   // A window shows what the last Present drew; headless, the front image is kept at Present.
   int ww = 0, wh = 0;
   if (context_->WindowSize(&ww, &wh)) {
-    swapChain_->PresentToFront();
-    ForgetGlState();
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    if (swapChain_->PresentToFront()) ForgetGlState();
   }
   const GLuint front = swapChain_->frontFramebuffer();
   glNamedFramebufferReadBuffer(front, GL_COLOR_ATTACHMENT0);
@@ -87,7 +87,12 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT cou
     return D3DERR_INVALIDCALL;
   const RECT whole{0, 0, static_cast<LONG>(src->desc().Width), static_cast<LONG>(src->desc().Height)};
   const UINT n = rects ? count : 1;
-  const UINT bpp = src->format()->bytesPerPixel;
+  const FormatInfo& f = *src->format();
+  auto memoryOf = [](Surface* s) -> std::vector<BYTE>* {
+    if (s->kind() == Surface::Kind::kImage) return &s->memory();
+    if (s->kind() == Surface::Kind::kTextureLevel) return &s->texture()->levelMemory(s->level());
+    return nullptr;
+  };
   for (UINT i = 0; i < n; ++i) {
     const RECT r = rects ? rects[i] : whole;
     const POINT p = points ? points[i] : POINT{r.left, r.top};
@@ -96,31 +101,29 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT cou
         p.x < 0 || p.y < 0 || p.x + w > static_cast<LONG>(dst->desc().Width) ||
         p.y + h > static_cast<LONG>(dst->desc().Height))
       return D3DERR_INVALIDCALL;
-    // Source pixels into memory, top row first.
-    std::vector<BYTE> pixels(static_cast<size_t>(w) * h * bpp);
-    const UINT pitch = static_cast<UINT>(w) * bpp;
-    auto memoryOf = [](Surface* s) -> std::vector<BYTE>* {
-      if (s->kind() == Surface::Kind::kImage) return &s->memory();
-      if (s->kind() == Surface::Kind::kTextureLevel) return &s->texture()->levelMemory(s->level());
-      return nullptr;
-    };
-    if (std::vector<BYTE>* m = memoryOf(src)) {
-      const UINT spitch = src->desc().Width * bpp;
-      for (LONG y = 0; y < h; ++y)
-        memcpy(&pixels[static_cast<size_t>(y) * pitch], m->data() + static_cast<size_t>(r.top + y) * spitch + r.left * bpp,
-               pitch);
-    } else {
-      ReadSurface(src, r, pixels.data(), pitch);
-    }
     const RECT target{p.x, p.y, p.x + w, p.y + h};
+    // Compressed surfaces copy whole blocks; they live in memory only.
+    if (!BlockAligned(f, r, src->desc().Width, src->desc().Height) ||
+        !BlockAligned(f, target, dst->desc().Width, dst->desc().Height))
+      return D3DERR_INVALIDCALL;
+    if (f.blockBytes && (!memoryOf(src) || !memoryOf(dst))) return D3DERR_INVALIDCALL;
+    // Source rows (of pixels or blocks) into memory, top row first.
+    const UINT rowBytes = RowPitch(f, static_cast<UINT>(w)), rows = RowCount(f, static_cast<UINT>(h));
+    std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * rows);
+    if (std::vector<BYTE>* m = memoryOf(src)) {
+      const UINT spitch = RowPitch(f, src->desc().Width);
+      const BYTE* from = m->data() + PixelOffset(f, spitch, r.left, r.top);
+      for (UINT y = 0; y < rows; ++y) memcpy(&pixels[static_cast<size_t>(y) * rowBytes], from + y * spitch, rowBytes);
+    } else {
+      ReadSurface(src, r, pixels.data(), rowBytes);
+    }
     if (std::vector<BYTE>* m = memoryOf(dst)) {
-      const UINT dpitch = dst->desc().Width * bpp;
-      for (LONG y = 0; y < h; ++y)
-        memcpy(m->data() + static_cast<size_t>(p.y + y) * dpitch + p.x * bpp, &pixels[static_cast<size_t>(y) * pitch],
-               pitch);
+      const UINT dpitch = RowPitch(f, dst->desc().Width);
+      BYTE* to = m->data() + PixelOffset(f, dpitch, p.x, p.y);
+      for (UINT y = 0; y < rows; ++y) memcpy(to + y * dpitch, &pixels[static_cast<size_t>(y) * rowBytes], rowBytes);
       if (dst->kind() == Surface::Kind::kTextureLevel) dst->texture()->UploadLevel(dst->level());
     } else {
-      WriteSurface(dst, target, pixels.data(), pitch);
+      WriteSurface(dst, target, pixels.data(), rowBytes);
     }
   }
   targetDirty_ = true;

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -98,80 +99,70 @@ void AttribFormat(GLuint vao, GLuint location, const VertexElement& e) {
 
 void Device::ApplyFixedState() {
   const auto& rs = state_.render;
+  GlStateCache& gl = gl_;
   if (fixedDirty_ & kDirtyViewport) {
     const D3DVIEWPORT8& vp = state_.viewport;
     // Half a pixel: Direct3D 8 samples pixel centres at integer coordinates, GL at +0.5. One
     // sub-pixel step less, so that an edge through a pixel centre falls to the side Direct3D's
     // top-left rule gives it, whatever fill convention GL uses with the upper-left origin.
     constexpr float kShift = 0.5f - 1.f / 256.f;
-    glViewportIndexedf(0, static_cast<float>(vp.X) + kShift, static_cast<float>(vp.Y) + kShift,
-                       static_cast<float>(vp.Width), static_cast<float>(vp.Height));
-    glDepthRangef(vp.MinZ, vp.MaxZ);
+    gl.Viewport(static_cast<float>(vp.X) + kShift, static_cast<float>(vp.Y) + kShift, static_cast<float>(vp.Width),
+                static_cast<float>(vp.Height));
+    gl.DepthRange(vp.MinZ, vp.MaxZ);
     // Geometry shifted by half a pixel must not reach past the viewport's own pixels; a viewport
     // over the whole target has the target's edge for that.
     const D3DSURFACE_DESC& t = target_->desc();
-    if (vp.X == 0 && vp.Y == 0 && vp.Width == t.Width && vp.Height == t.Height) {
-      glDisable(GL_SCISSOR_TEST);
-    } else {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-                static_cast<GLsizei>(vp.Height));
-    }
+    const bool whole = vp.X == 0 && vp.Y == 0 && vp.Width == t.Width && vp.Height == t.Height;
+    gl.Enable(GL_SCISSOR_TEST, !whole);
+    if (!whole)
+      gl.Scissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                 static_cast<GLsizei>(vp.Height));
   }
   if (fixedDirty_ & kDirtyDepth) {
-    if (depth_ && rs[D3DRS_ZENABLE]) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
-    } else {
-      glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    const bool test = depth_ && rs[D3DRS_ZENABLE];
+    gl.Enable(GL_DEPTH_TEST, test);
+    if (test) gl.DepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
+    gl.DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
   }
   if (fixedDirty_ & kDirtyRaster) {
     // Clockwise triangles are the front in Direct3D; GL decides facing in clip space terms,
     // which the upper-left origin does not flip.
-    glFrontFace(GL_CW);
-    switch (rs[D3DRS_CULLMODE]) {
-      case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-      case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-      default: glDisable(GL_CULL_FACE);
-    }
+    gl.FrontFace(GL_CW);
+    const DWORD cull = rs[D3DRS_CULLMODE];
+    gl.Enable(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+    if (cull == D3DCULL_CW) gl.CullFace(GL_FRONT);
+    if (cull == D3DCULL_CCW) gl.CullFace(GL_BACK);
     const DWORD fill = rs[D3DRS_FILLMODE];
-    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    gl.PolygonMode(fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
   }
   if (fixedDirty_ & kDirtyBlend) {
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-      glEnable(GL_BLEND);
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    gl.Enable(GL_BLEND, blend);
+    if (blend) {
       DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
       // The BOTH factors set source and destination together, overriding DESTBLEND.
       if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
       else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
-      glBlendFunc(BlendOf(src), BlendOf(dst));
+      gl.BlendFunc(BlendOf(src), BlendOf(dst));
       switch (rs[D3DRS_BLENDOP]) {
-        case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
-        case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
-        case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
-        case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
-        default: glBlendEquation(GL_FUNC_ADD);
+        case D3DBLENDOP_SUBTRACT: gl.BlendEquation(GL_FUNC_SUBTRACT); break;
+        case D3DBLENDOP_REVSUBTRACT: gl.BlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+        case D3DBLENDOP_MIN: gl.BlendEquation(GL_MIN); break;
+        case D3DBLENDOP_MAX: gl.BlendEquation(GL_MAX); break;
+        default: gl.BlendEquation(GL_FUNC_ADD);
       }
-    } else {
-      glDisable(GL_BLEND);
     }
   }
-  if (fixedDirty_ & kDirtyColorMask) {
-    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-  }
+  if (fixedDirty_ & kDirtyColorMask) gl.ColorMask(rs[D3DRS_COLORWRITEENABLE]);
   if (fixedDirty_ & kDirtyStencil) {
-    if (depth_ && rs[D3DRS_STENCILENABLE]) {
-      glEnable(GL_STENCIL_TEST);
-      glStencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
-                    rs[D3DRS_STENCILMASK]);
-      glStencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
-                  StencilOpOf(rs[D3DRS_STENCILPASS]));
-      glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-    } else {
-      glDisable(GL_STENCIL_TEST);
+    const bool test = depth_ && rs[D3DRS_STENCILENABLE];
+    gl.Enable(GL_STENCIL_TEST, test);
+    if (test) {
+      gl.StencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
+                     rs[D3DRS_STENCILMASK]);
+      gl.StencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
+                   StencilOpOf(rs[D3DRS_STENCILPASS]));
+      gl.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
   }
   fixedDirty_ = 0;
@@ -180,51 +171,61 @@ void Device::ApplyFixedState() {
 void Device::ApplySampler(int stage) {
   const auto& ts = state_.stage[stage];
   const GLuint s = samplers_[stage];
+  SamplerParameters& sent = samplerSent_[stage];
   const DWORD min = ts[D3DTSS_MINFILTER], mip = ts[D3DTSS_MIPFILTER];
   const bool linear = min != D3DTEXF_POINT && min != D3DTEXF_NONE;
   GLenum minFilter = linear ? GL_LINEAR : GL_NEAREST;
   if (mip == D3DTEXF_POINT) minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   else if (mip != D3DTEXF_NONE) minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
   const DWORD mag = ts[D3DTSS_MAGFILTER];
-  glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, mag == D3DTEXF_POINT || mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
-  glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(ts[D3DTSS_ADDRESSU])));
-  glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressOf(ts[D3DTSS_ADDRESSV])));
-  float border[4];
-  ColorToVec(ts[D3DTSS_BORDERCOLOR], border);
-  glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-  glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ts[D3DTSS_MIPMAPLODBIAS]));
-  glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(ts[D3DTSS_MAXMIPLEVEL]));
+  const GLenum magFilter = mag == D3DTEXF_POINT || mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR;
+  const GLenum wrapS = AddressOf(ts[D3DTSS_ADDRESSU]), wrapT = AddressOf(ts[D3DTSS_ADDRESSV]);
+  std::array<float, 4> border;
+  ColorToVec(ts[D3DTSS_BORDERCOLOR], border.data());
+  const float lodBias = AsFloat(ts[D3DTSS_MIPMAPLODBIAS]), minLod = static_cast<float>(ts[D3DTSS_MAXMIPLEVEL]);
+  if (sent.minFilter != minFilter) glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  if (sent.magFilter != magFilter) glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
+  if (sent.wrapS != wrapS) glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapS));
+  if (sent.wrapT != wrapT) glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapT));
+  if (sent.border != border) glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border.data());
+  if (sent.lodBias != lodBias) glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, lodBias);
+  if (sent.minLod != minLod) glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, minLod);
+  sent = {minFilter, magFilter, wrapS, wrapT, border, lodBias, minLod};
   samplerDirty_[stage] = false;
 }
 
 // ---- Draw calls -------------------------------------------------------------------------------
 
+void Device::ApplyVertexLayout(const VertexLayout& layout) {
+  for (int r = 0; r < kInputRegisters; ++r) {
+    const VertexElement& e = layout.reg[r];
+    const VertexElement& was = boundLayout_.reg[r];
+    const bool known = layoutValid_;
+    if (e.used && (!known || !was.used || memcmp(&e, &was, sizeof e) != 0))
+      AttribFormat(vao_, static_cast<GLuint>(r), e);
+    if (!known || e.used != was.used) {
+      if (e.used) glEnableVertexArrayAttrib(vao_, static_cast<GLuint>(r));
+      else glDisableVertexArrayAttrib(vao_, static_cast<GLuint>(r));
+    }
+  }
+  boundLayout_ = layout;
+  layoutValid_ = true;
+}
+
 bool Device::PrepareDraw(const VertexLayout& layout) {
   if (targetDirty_) ApplyRenderTarget();
   if (fixedDirty_) ApplyFixedState();
   if (!layoutValid_ || memcmp(&layout, &boundLayout_, sizeof layout) != 0) {
-    for (int r = 0; r < kInputRegisters; ++r) {
-      const VertexElement& e = layout.reg[r];
-      if (e.used) {
-        AttribFormat(vao_, static_cast<GLuint>(r), e);
-        glEnableVertexArrayAttrib(vao_, static_cast<GLuint>(r));
-      } else {
-        glDisableVertexArrayAttrib(vao_, static_cast<GLuint>(r));
-      }
-    }
-    boundLayout_ = layout;
-    layoutValid_ = true;
+    ApplyVertexLayout(layout);
     programDirty_ = true;
   }
   for (int s = 0; s < kMaxStreams; ++s) {
     if (streams_[s]) streams_[s]->store().Upload();
   }
-  if (streamsStale_) {
-    for (int s = 0; s < kMaxStreams; ++s)
+  for (int s = 0; streamsStale_; ++s, streamsStale_ >>= 1) {
+    if (streamsStale_ & 1)
       glVertexArrayVertexBuffer(vao_, static_cast<GLuint>(s), streams_[s] ? streams_[s]->store().buffer : 0, 0,
                                 static_cast<GLsizei>(strides_[s]));
-    streamsStale_ = false;
   }
   if (texturesStale_) {
     for (int s = 0; s < kMaxStages; ++s)
@@ -248,43 +249,52 @@ bool Device::PrepareDraw(const VertexLayout& layout) {
   return true;
 }
 
+// The highest vertex the drawn indices reach. The buffer's highest index so far answers without
+// a scan when it is in range; only a buffer holding some index past the streams' ends has the
+// drawn range scanned, so that such a draw is refused only when it would read past them.
+uint64_t Device::LastIndexedVertex(UINT start, UINT count, uint64_t limit) {
+  const UINT size = indices_->indexSize();
+  const uint64_t highest = indices_->HighestIndex();
+  if (highest + baseVertex_ <= limit) return highest + baseVertex_;
+  const std::vector<BYTE>& bytes = indices_->store().bytes;
+  uint32_t drawn = 0;
+  for (UINT i = start; i < start + count; ++i) {
+    uint32_t index = 0;
+    memcpy(&index, &bytes[static_cast<size_t>(i) * size], size);
+    drawn = std::max(drawn, index);
+  }
+  return static_cast<uint64_t>(drawn) + baseVertex_;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, bool indexed, UINT start) {
   GLenum mode;
   UINT vertices;
   if (!Shape(type, count, &mode, &vertices)) return D3DERR_INVALIDCALL;
   if (condition_ != DeviceCondition::kOperational || count == 0) return D3D_OK;
+  if (!shaderLayoutValid_) return D3DERR_INVALIDCALL;
   context_->Bind();
-  // Reads stay inside the buffers: every used stream must hold the vertices drawn.
-  VertexLayout layout;
-  if (VertexShader* shader = FindShader(shaderHandle_)) {
-    layout = shader->layout;
-  } else {
-    UINT stride = 0;
-    if (!LayoutFromFvf(shaderHandle_, &layout, &stride)) return D3DERR_INVALIDCALL;
-  }
-  // Indexed: the highest vertex the drawn indices reach.
-  uint64_t lastVertex = static_cast<uint64_t>(start) + vertices - 1;
-  if (indexed) {
-    if (!indices_) return D3DERR_INVALIDCALL;
-    const UINT size = indices_->indexSize();
-    const std::vector<BYTE>& bytes = indices_->store().bytes;
-    if ((static_cast<uint64_t>(start) + vertices) * size > bytes.size()) return D3DERR_INVALIDCALL;
-    uint32_t highest = 0;
-    for (UINT i = start; i < start + vertices; ++i) {
-      uint32_t index = 0;
-      memcpy(&index, &bytes[static_cast<size_t>(i) * size], size);
-      highest = std::max(highest, index);
-    }
-    lastVertex = static_cast<uint64_t>(highest) + baseVertex_;
-  }
+  const VertexLayout& layout = shaderLayout_;
+  // Reads stay inside the buffers: every used stream must hold the vertices drawn. `limit` is
+  // the last vertex every used stream holds.
+  uint64_t limit = UINT64_MAX;
   for (int r = 0; r < kInputRegisters; ++r) {
     const VertexElement& e = layout.reg[r];
     if (!e.used) continue;
     VertexBuffer* vb = streams_[e.stream];
-    if (!vb || strides_[e.stream] == 0) return D3DERR_INVALIDCALL;
-    const uint64_t end = lastVertex * strides_[e.stream] + e.offset + VertexElementSize(e.type);
-    if (end > vb->store().bytes.size()) return D3DERR_INVALIDCALL;
+    const UINT stride = strides_[e.stream];
+    if (!vb || stride == 0) return D3DERR_INVALIDCALL;
+    const uint64_t bytes = vb->store().bytes.size(), element = e.offset + VertexElementSize(e.type);
+    if (bytes < element) return D3DERR_INVALIDCALL;
+    limit = std::min(limit, (bytes - element) / stride);
   }
+  uint64_t lastVertex = static_cast<uint64_t>(start) + vertices - 1;
+  if (indexed) {
+    if (!indices_) return D3DERR_INVALIDCALL;
+    if ((static_cast<uint64_t>(start) + vertices) * indices_->indexSize() > indices_->store().bytes.size())
+      return D3DERR_INVALIDCALL;
+    lastVertex = LastIndexedVertex(start, vertices, limit);
+  }
+  if (lastVertex > limit) return D3DERR_INVALIDCALL;
   if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
   if (indexed) {
     indices_->store().Upload();
@@ -342,7 +352,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   const UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
   IndexBuffer* ib = new IndexBuffer(this, {indexFormat, D3DRTYPE_INDEXBUFFER, 0, D3DPOOL_SYSTEMMEM, vertices * indexSize});
   memcpy(ib->store().bytes.data(), indexData, static_cast<size_t>(vertices) * indexSize);
-  ib->store().dirtyBegin = 0, ib->store().dirtyEnd = vertices * indexSize;
+  ib->store().dirtyBegin = ib->store().unscannedBegin = 0;
+  ib->store().dirtyEnd = ib->store().unscannedEnd = vertices * indexSize;
   IndexBuffer* keptIndices = indices_;
   const UINT keptBase = baseVertex_;
   if (keptIndices) keptIndices->AddRef();

@@ -15,14 +15,13 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     return D3DERR_DEVICELOST;
   }
   context_->Bind();
+  gl_.Enable(GL_SCISSOR_TEST, false);
   int width = 0, height = 0;
   if (context_->WindowSize(&width, &height)) {
-    swapChain_->Present(0, width, height, true);
-    ForgetGlState();
+    if (swapChain_->Present(0, width, height, true)) ForgetGlState();
     context_->Swap();
   } else {
-    swapChain_->PresentToFront();
-    ForgetGlState();
+    if (swapChain_->PresentToFront()) ForgetGlState();
     glFlush();
   }
   return D3D_OK;
@@ -32,10 +31,12 @@ void Device::ForgetGlState() {
   glBindVertexArray(vao_);
   glBindSampler(0, samplers_[0]);
   glBindSampler(1, samplers_[1]);
+  gl_.Forget();
   lastProgram_ = nullptr;
+  framebufferBound_ = false;
   targetDirty_ = programDirty_ = true;
   fixedDirty_ = kDirtyAll;
-  texturesStale_ = 0xFF;
+  texturesStale_ |= 3;
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) {

@@ -100,9 +100,20 @@ HRESULT Device::SetVertexShader(DWORD handle) {
   }
   if (handle != shaderHandle_) {
     shaderHandle_ = handle;
+    UpdateShaderLayout();
     programDirty_ = true;
   }
   return D3D_OK;
+}
+
+void Device::UpdateShaderLayout() {
+  UINT stride = 0;
+  if (VertexShader* shader = FindShader(shaderHandle_)) {
+    shaderLayout_ = shader->layout;
+    shaderLayoutValid_ = true;
+  } else {
+    shaderLayoutValid_ = LayoutFromFvf(shaderHandle_, &shaderLayout_, &stride);
+  }
 }
 
 HRESULT Device::GetVertexShader(DWORD* handle) {
@@ -128,7 +139,10 @@ HRESULT Device::DeleteVertexShader(DWORD handle) {
   }
   if ((*it)->shader) glDeleteShader((*it)->shader);
   shaders_.erase(it);
-  if (shaderHandle_ == handle) shaderHandle_ = 0;
+  if (shaderHandle_ == handle) {
+    shaderHandle_ = 0;
+    UpdateShaderLayout();
+  }
   programDirty_ = true;
   return D3D_OK;
 }

@@ -202,11 +202,12 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
   if (stream >= kMaxStreams || (buffer && stride > 255)) return D3DERR_INVALIDCALL;
   auto* vb = static_cast<VertexBuffer*>(buffer);
+  if (vb == streams_[stream] && stride == strides_[stream]) return D3D_OK;
   if (vb) vb->Bind();
   if (streams_[stream]) streams_[stream]->Unbind();
   streams_[stream] = vb;
   strides_[stream] = stride;
-  streamsStale_ = true;
+  streamsStale_ |= static_cast<uint8_t>(1u << stream);
   return D3D_OK;
 }
 

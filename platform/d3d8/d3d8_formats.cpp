@@ -9,7 +9,6 @@
 namespace d3d8 {
 namespace {
 
-
 constexpr FormatInfo kFormats[] = {
     {D3DFMT_A8R8G8B8, 4, true, false, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
     {D3DFMT_X8R8G8B8, 4, true, false, GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
@@ -27,16 +26,21 @@ constexpr FormatInfo kFormats[] = {
     {D3DFMT_A8L8, 2, false, false, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_GREEN}},
     {D3DFMT_D16, 2, false, true, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, {}},
     {D3DFMT_D16_LOCKABLE, 2, false, true, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, {}},
-    {D3DFMT_D24X8, 4, false, true, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, {}},
+    {D3DFMT_D24X8, 4, false, true, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, {}},  // no stencil part
     {D3DFMT_D24S8, 4, false, true, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, {}},
     {D3DFMT_D32, 4, false, true, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, {}},
+    // S3TC as Direct3D 8 reads it: DXT1 with its transparent index, explicit and interpolated
+    // alpha. The premultiplied DXT2 and DXT4 are not offered.
+    {D3DFMT_DXT1, 0, false, false, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 8},
+    {D3DFMT_DXT3, 0, false, false, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 16},
+    {D3DFMT_DXT5, 0, false, false, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 16},
 };
 
 }  // namespace
 
 const FormatInfo* FindFormat(D3DFORMAT format) {
   for (const FormatInfo& info : kFormats)
-    if (info.format == format) return &info;
+    if (info.format == format) return info.blockBytes && !SupportsS3tc() ? nullptr : &info;
   return nullptr;
 }
 

@@ -80,11 +80,15 @@ HRESULT BufferStore::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
   const UINT length = size == 0 ? total - offset : size;
   if (length > total - offset) return D3DERR_INVALIDCALL;
   *data = bytes.data() + offset;
-  if (dirtyBegin == dirtyEnd) {
-    dirtyBegin = offset, dirtyEnd = offset + length;
-  } else {
-    dirtyBegin = std::min(dirtyBegin, offset), dirtyEnd = std::max(dirtyEnd, offset + length);
-  }
+  auto widen = [&](UINT* begin, UINT* end) {
+    if (*begin == *end) {
+      *begin = offset, *end = offset + length;
+    } else {
+      *begin = std::min(*begin, offset), *end = std::max(*end, offset + length);
+    }
+  };
+  widen(&dirtyBegin, &dirtyEnd);
+  widen(&unscannedBegin, &unscannedEnd);
   ++locks;
   return D3D_OK;
 }
@@ -93,6 +97,25 @@ HRESULT BufferStore::Unlock() {
   if (locks == 0) return D3DERR_INVALIDCALL;
   --locks;
   return D3D_OK;
+}
+
+uint32_t IndexBuffer::HighestIndex() {
+  BufferStore& s = store();
+  if (s.unscannedBegin == s.unscannedEnd) return highest_;
+  const UINT size = indexSize();
+  const UINT first = s.unscannedBegin / size, last = std::min<UINT>(
+      (s.unscannedEnd + size - 1) / size, static_cast<UINT>(s.bytes.size() / size));
+  // A scan of the whole buffer starts afresh; one of a part can only raise the bound.
+  uint32_t highest = (first == 0 && last == s.bytes.size() / size) ? 0 : highest_;
+  for (UINT i = first; i < last; ++i) {
+    uint32_t index = 0;
+    memcpy(&index, &s.bytes[static_cast<size_t>(i) * size], size);
+    highest = std::max(highest, index);
+  }
+  highest_ = highest;
+  // Still locked: the program may write more, so the range stays to be scanned again.
+  if (s.locks == 0) s.unscannedBegin = s.unscannedEnd = 0;
+  return highest_;
 }
 
 void BufferStore::Upload() {
@@ -170,12 +193,12 @@ template class BufferResource<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTY
 
 Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, IUnknown* owner, Counted* counted)
     : device_(device), kind_(kind), desc_(desc), format_(FindFormat(desc.Format)), owner_(owner), counted_(counted) {
-  if (kind_ == Kind::kImage) memory_.assign(static_cast<size_t>(desc.Width) * desc.Height * format_->bytesPerPixel, 0);
+  if (kind_ == Kind::kImage) memory_.assign(ImageBytes(*format_, desc.Width, desc.Height), 0);
 }
 
 D3DSURFACE_DESC SurfaceDesc(const FormatInfo& format, DWORD usage, D3DPOOL pool, UINT width, UINT height,
                             D3DMULTISAMPLE_TYPE samples) {
-  return {format.format, D3DRTYPE_SURFACE, usage, pool, width * height * format.bytesPerPixel, samples, width, height};
+  return {format.format, D3DRTYPE_SURFACE, usage, pool, ImageBytes(format, width, height), samples, width, height};
 }
 
 void Surface::AllocateTargetImage() {
@@ -191,6 +214,7 @@ void Surface::AllocateTargetImage() {
 }
 
 Surface::~Surface() {
+  if (image_.renderbuffer || image_.texture) device_->ForgetImage(image_);
   if (image_.renderbuffer || (image_.texture && kind_ != Kind::kTextureLevel)) {
     device_->MakeCurrent();
     if (image_.renderbuffer) glDeleteRenderbuffers(1, &image_.renderbuffer);
@@ -233,11 +257,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
   if (!locked) return D3DERR_INVALIDCALL;
   if (texture_) return texture_->LockRect(level_, locked, rect, flags);
   if (locked_) return D3DERR_INVALIDCALL;
-  const UINT bpp = format_->bytesPerPixel;
-  const UINT pitch = desc_.Width * bpp;
+  const UINT pitch = RowPitch(*format_, desc_.Width);
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
   if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(desc_.Width) ||
-      r.bottom > static_cast<LONG>(desc_.Height) || r.left >= r.right || r.top >= r.bottom)
+      r.bottom > static_cast<LONG>(desc_.Height) || r.left >= r.right || r.top >= r.bottom ||
+      !BlockAligned(*format_, r, desc_.Width, desc_.Height))
     return D3DERR_INVALIDCALL;
   if (kind_ == Kind::kColorTarget) {
     // Only targets created lockable (or the back buffer with the lockable flag) can be read.
@@ -249,7 +273,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     return D3DERR_INVALIDCALL;
   }
   locked->Pitch = static_cast<INT>(pitch);
-  locked->pBits = memory_.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bpp;
+  locked->pBits = memory_.data() + PixelOffset(*format_, pitch, r.left, r.top);
   locked_ = true;
   readOnlyLock_ = (flags & D3DLOCK_READONLY) != 0;
   return D3D_OK;
@@ -261,7 +285,7 @@ HRESULT Surface::UnlockRect() {
   locked_ = false;
   if (kind_ == Kind::kColorTarget && !readOnlyLock_) {
     const RECT all{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
-    device_->WriteSurface(this, all, memory_.data(), desc_.Width * format_->bytesPerPixel);
+    device_->WriteSurface(this, all, memory_.data(), RowPitch(*format_, desc_.Width));
   }
   return D3D_OK;
 }
@@ -298,7 +322,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
     Level& level = levels_[i];
     level.width = std::max(1u, width >> i);
     level.height = std::max(1u, height >> i);
-    const UINT size = level.width * level.height * format->bytesPerPixel;
+    const UINT size = ImageBytes(*format, level.width, level.height);
     bytes_ += size;
     if (!target) level.memory.assign(size, 0);
     D3DSURFACE_DESC desc{format->format, D3DRTYPE_SURFACE, usage, pool, size, D3DMULTISAMPLE_NONE,
@@ -344,11 +368,11 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   if (l.memory.empty() || l.locked) return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(l.width), static_cast<LONG>(l.height)};
   if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(l.width) || r.bottom > static_cast<LONG>(l.height) ||
-      r.left >= r.right || r.top >= r.bottom)
+      r.left >= r.right || r.top >= r.bottom || !BlockAligned(*format_, r, l.width, l.height))
     return D3DERR_INVALIDCALL;
-  const UINT pitch = l.width * format_->bytesPerPixel;
+  const UINT pitch = RowPitch(*format_, l.width);
   locked->Pitch = static_cast<INT>(pitch);
-  locked->pBits = l.memory.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * format_->bytesPerPixel;
+  locked->pBits = l.memory.data() + PixelOffset(*format_, pitch, r.left, r.top);
   l.locked = true;
   l.readOnlyLock = (flags & D3DLOCK_READONLY) != 0;
   return D3D_OK;
@@ -365,8 +389,13 @@ void Texture::UploadLevel(UINT level) {
   Level& l = levels_[level];
   if (l.memory.empty()) return;
   device_->MakeCurrent();
-  glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
-                      static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
+  if (format_->blockBytes)
+    glCompressedTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                                  static_cast<GLsizei>(l.height), format_->internalFormat,
+                                  static_cast<GLsizei>(l.memory.size()), l.memory.data());
+  else
+    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                        static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
 }
 
 }  // namespace d3d8

@@ -53,6 +53,7 @@ struct BufferStore {
   std::vector<BYTE> bytes;
   GLuint buffer = 0;
   UINT dirtyBegin = 0, dirtyEnd = 0;
+  UINT unscannedBegin = 0, unscannedEnd = 0;  // written since an index buffer last scanned them
   UINT locks = 0;
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
   HRESULT Unlock();
@@ -114,6 +115,11 @@ class IndexBuffer final : public BufferResource<IDirect3DIndexBuffer8, D3DINDEXB
  public:
   using BufferResource::BufferResource;
   UINT indexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
+  // An upper bound of every index the buffer holds, kept by scanning only what was written.
+  uint32_t HighestIndex();
+
+ private:
+  uint32_t highest_ = 0;
 };
 
 // ---- Surfaces ---------------------------------------------------------------------------------

@@ -137,7 +137,7 @@ void SwapChain::SetGammaRamp(const D3DGAMMARAMP& ramp) {
   rampDirty_ = true;
 }
 
-void SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
+bool SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
   GLuint image = backBuffer_->image().texture;
   if (backBuffer_->image().renderbuffer) {
     glNamedFramebufferRenderbuffer(readFbo_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backBuffer_->image().renderbuffer);
@@ -146,14 +146,13 @@ void SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
     glNamedFramebufferRenderbuffer(readFbo_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     image = resolveTexture_;
   }
-  glDisable(GL_SCISSOR_TEST);
   if (identity_ && width == width_ && height == height_) {
     glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, image, 0);
     glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
     glBlitNamedFramebuffer(readFbo_, framebuffer, 0, 0, width_, height_, 0, flip ? height_ : 0, width_,
                            flip ? 0 : height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
-    return;
+    return false;
   }
   if (rampDirty_) {
     GLubyte texels[256 * 4];
@@ -186,6 +185,7 @@ void SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
   glBindSampler(1, 0);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  return true;
 }
 
 }  // namespace d3d8

@@ -37,10 +37,12 @@ class SwapChain {
   bool gammaIsIdentity() const { return identity_; }
 
   // The back buffer into `framebuffer` (0: the window) at width x height; flip turns the rows
-  // upside down, as a window's run bottom up.
-  void Present(GLuint framebuffer, int width, int height, bool flip);
+  // upside down, as a window's run bottom up. Expects the scissor test off. True when it drew
+  // with its own pass (program, vertex array, framebuffer, units 0 and 1 and fixed state
+  // changed); false after a blit, which changes no state.
+  bool Present(GLuint framebuffer, int width, int height, bool flip);
   // The back buffer through the ramp into the front image.
-  void PresentToFront() { Present(frontFbo_, width_, height_, false); }
+  bool PresentToFront() { return Present(frontFbo_, width_, height_, false); }
 
  private:
   Device* device_;

@@ -150,7 +150,7 @@ void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* 
   for (uint32_t i = 0; i < count; ++i) dst[i] = Mean4(src[2 * i], src[2 * i + 1], src[2 * i], src[2 * i + 1]);
 }
 
-bool CanPackFormat(D3DFORMAT format) { return PackedPixelBytes(format) != 0; }
+bool CanPackFormat(D3DFORMAT format) { return PackedPixelBytes(format) != 0 || IsBlockFormat(format); }
 
 uint32_t PackedPixelBytes(D3DFORMAT format) {
   switch (format) {

@@ -1,5 +1,6 @@
 // Pixel work behind the D3DX texture loader: resampling an ARGB image, halving it for the next
-// mip level, and packing ARGB rows into the Direct3D 8 texture formats the loader writes.
+// mip level, and packing ARGB rows (or compressing them into 4 x 4 blocks) into the Direct3D 8
+// texture formats the loader writes.
 #pragma once
 
 #include <stdint.h>
@@ -23,11 +24,16 @@ void ResampleImage(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, u
 // Next mip level: max(1, w/2) x max(1, h/2), each pixel the average of its 2x2 (or 2x1) parents.
 void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst);
 
-// True for the formats PackRow can write.
+// True for the formats PackRow or PackBlocks can write.
 bool CanPackFormat(D3DFORMAT format);
 // Bytes per pixel of a packable format.
 uint32_t PackedPixelBytes(D3DFORMAT format);
 // Converts `count` ARGB pixels to `format`, rounding each channel to its nearest value.
 void PackRow(const uint32_t* argb, uint32_t count, D3DFORMAT format, void* out);
+
+// The S3TC formats PackBlocks writes: DXT1 (opaque), DXT3, DXT5.
+bool IsBlockFormat(D3DFORMAT format);
+// Compresses a width x height ARGB image into rows of 4 x 4 blocks, `pitch` bytes apart.
+void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch);
 
 }  // namespace d3dx8

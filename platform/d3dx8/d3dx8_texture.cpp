@@ -168,9 +168,13 @@ HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilt
       texture->UnlockRect(level);
       return D3DERR_INVALIDCALL;
     }
-    for (UINT y = 0; y < height; ++y)
-      d3dx8::PackRow(&current[size_t(y) * width], width, desc.Format,
-                     static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch);
+    if (d3dx8::IsBlockFormat(desc.Format)) {
+      d3dx8::PackBlocks(current.data(), width, height, desc.Format, locked.pBits, static_cast<uint32_t>(locked.Pitch));
+    } else {
+      for (UINT y = 0; y < height; ++y)
+        d3dx8::PackRow(&current[size_t(y) * width], width, desc.Format,
+                       static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch);
+    }
     texture->UnlockRect(level);
   }
   return S_OK;

@@ -1,5 +1,6 @@
 // The command line of GetCommandLineA and the hand-over to WinMain (see win32_command_line.h).
 #include "win32_command_line.h"
+#include "win32_quit_signal.h"
 
 #include <windows.h>
 
@@ -26,6 +27,7 @@ int RunWinMain(const char* program, const std::vector<std::string>& arguments) {
     tail += QuoteArgument(argument);
   }
   if (!tail.empty()) g_commandLine += ' ' + tail;
+  InstallQuitSignalHandlers();
   // WinMain gets the command line without the program name, as Windows passes it.
   return WinMain(GetModuleHandleA(nullptr), nullptr, tail.data(), 1);
 }

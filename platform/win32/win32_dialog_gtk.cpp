@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "win32_dialog.h"
+#include "win32_quit_signal.h"
 
 namespace win32 {
 namespace {
@@ -302,7 +303,24 @@ class GtkBackend : public DialogBackend {
     const LONG height = dialog.rect.bottom - dialog.rect.top;
     dialog.rect = {x, y, x + width, y + height};
     window->loop = g_main_loop_new(nullptr, FALSE);
+    // A quit signal cancels the dialog as Escape does, once; the procedure then ends it.
+    struct QuitWatch {
+      Dialog* dialog;
+      bool cancelled;
+    } quitWatch = {&dialog, false};
+    const guint watch = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* w = static_cast<QuitWatch*>(data);
+          if (QuitSignalled() && !w->cancelled && !w->dialog->ended) {
+            w->cancelled = true;
+            UserClose(*w->dialog);
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &quitWatch);
     if (!dialog.ended) g_main_loop_run(window->loop);
+    g_source_remove(watch);
     g_main_loop_unref(window->loop);
     window->loop = nullptr;
   }

@@ -10,6 +10,7 @@
 #include "win32_dialog.h"
 #include "win32_window_events.h"
 #include "win32_window_internal.h"
+#include "win32_quit_signal.h"
 
 namespace win32 {
 namespace {
@@ -66,6 +67,7 @@ void PostToTopLevel(UINT message, WPARAM wParam) {
 void PumpEvents() {
   PumpSdlEvents();
   PumpX11Events();
+  if (QuitSignalDue()) DeliverQuitRequest();
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -173,7 +175,17 @@ void DeliverFocus(bool programFocused) {
   PostToTopLevel(WM_ACTIVATEAPP, programFocused ? TRUE : FALSE);
 }
 
-void DeliverQuitRequest() { PostToTopLevel(WM_CLOSE, 0); }
+// Every window of the program that closes on its own hears it: the top-level ones and those
+// inside a foreign window (the preview in its host).
+void DeliverQuitRequest() {
+  VisitWindows(
+      [](WindowRecord& record, void*) {
+        if (!(record.style & WS_CHILD) || FindWindowRecord(record.parent) == nullptr) {
+          Post(record.handle, WM_CLOSE, 0, 0);
+        }
+      },
+      nullptr);
+}
 
 void ForgetWindowMessages(HWND window) {
   MessageState& queue = Queue();

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include "win32_message_box.h"
+#include "win32_quit_signal.h"
 
 namespace win32 {
 
@@ -24,7 +25,16 @@ bool ShowDesktopMessageBox(const char* text, const char* caption, UINT type, int
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
   gtk_window_set_title(GTK_WINDOW(dialog), caption);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  // A quit signal answers the box as its close button would, so the program can go on to exit.
+  const guint watch = g_timeout_add(
+      50,
+      [](gpointer box) -> gboolean {
+        if (QuitSignalled()) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
+        return G_SOURCE_CONTINUE;
+      },
+      dialog);
+  const gint response = QuitSignalled() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(dialog));
+  g_source_remove(watch);
   gtk_widget_destroy(dialog);
   while (gtk_events_pending()) gtk_main_iteration();
 

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <SDL.h>
+#include <stdio.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -160,6 +162,11 @@ std::unique_ptr<NativeWindow> CreateX11ChildWindow(WindowRecord& record, unsigne
   if (!XGetWindowAttributes(display, parent, &attributes)) return nullptr;
   // Under a host, a top-level window fills the host's window whatever size it asked for.
   const bool fillsParent = (record.style & WS_CHILD) == 0;
+  if (!fillsParent && parent == DefaultRootWindow(display)) {
+    // A preview belongs in a host's small picture; on the root it would sit on the desktop.
+    fprintf(stderr, "window: the root window cannot host a child window; not creating it\n");
+    return nullptr;
+  }
   if (fillsParent) record.clientRect = {0, 0, attributes.width, attributes.height};
   int width = record.clientRect.right - record.clientRect.left;
   int height = record.clientRect.bottom - record.clientRect.top;

@@ -3,6 +3,7 @@
 // test extension reach the registry file, and a screenshot of it is kept for a person to see.
 #include "tests/shell/e2e_harness.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -87,6 +88,28 @@ TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
   ClickInside(display, window, layout.at(1));     // OK
   EXPECT_EQ(program.WaitForExit(15000), 0);
   EXPECT_NE(ReadFile(program.registryPath()).find("\"ShowFPS\"=dword:00000002"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A quit signal while the About box is open over the dialog ends both as Cancel would: the
+// program leaves through its own exit path and stores nothing.
+TEST(ConfigDialogEndToEnd, QuitSignalInTheAboutBoxEndsTheProgramWithoutSaving) {
+  e2e::Display display;
+  const std::string layoutPath = ScratchPath("about_layout.txt");
+  e2e::Program program({"/c"}, "", {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + layoutPath});
+  const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
+  ASSERT_EQ(windows.size(), 1u);
+  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  ASSERT_EQ(layout.count(1062), 1u);
+  const std::string before = ReadFile(program.registryPath());
+  ClickInside(display, display.Attributes(windows[0]), layout.at(1062));  // About...
+  ASSERT_EQ(display.WaitForWindows("About", 1, kStartMs).size(), 1u);
+  kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(15000), 0);
+  EXPECT_EQ(ReadFile(program.registryPath()), before);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // input that ends it, stopped through the program's own exit paths (exit code 0 every time).
 #include "e2e_harness.h"
 
+#include <signal.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -229,6 +231,47 @@ TEST_F(ShellEndToEnd, PasswordChangeEndsAtOnceWithoutAWindow) {
 TEST_F(ShellEndToEnd, PreviewOfAMissingHostEndsAtOnce) {
   e2e::Program program({"/p:123"});
   EXPECT_EQ(program.WaitForExit(kStartMs), 0);
+}
+
+// SIGTERM and SIGINT end every mode through the program's own exit path: exit code 0, the
+// sound stopped by the release sequence, the settings untouched (the dialog ends as Cancel).
+TEST_F(ShellEndToEnd, QuitSignalsEndEveryModeThroughItsExitPath) {
+  Window host = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 200, 200, 240, 180, 0, 0, 0);
+  XMapWindow(display.get(), host);
+  XSync(display.get(), False);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* title;
+    Window parent;
+    int signal;
+  };
+  const Case cases[] = {
+      {"frame loop, SIGTERM", {"/t"}, kTitle, 0, SIGTERM},
+      {"frame loop, SIGINT", {"/t"}, kTitle, 0, SIGINT},
+      {"configuration dialog", {"/c"}, "3D Brennmoor Screensaver Configuration", 0, SIGTERM},
+      {"preview", {"/p", std::to_string(host)}, kTitle, host, SIGTERM},
+  };
+  const std::string stored = Registry("\"ShowFPS\"=dword:00000001\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::Program program(c.arguments, stored);
+    ASSERT_EQ(display.WaitForWindows(c.title, 1, kStartMs, c.parent).size(), 1u);
+    kill(program.pid(), c.signal);
+    EXPECT_EQ(program.WaitForExit(kExitMs), 0);
+    std::ifstream file(program.registryPath());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), stored);
+  }
+  XDestroyWindow(display.get(), host);
+  XSync(display.get(), False);
+}
+
+// The root window is no preview host: the program refuses it and ends, drawing nothing.
+TEST_F(ShellEndToEnd, PreviewOnTheRootWindowIsRefused) {
+  e2e::Program program({"/p", std::to_string(DefaultRootWindow(display.get()))});
+  EXPECT_EQ(program.WaitForExit(kStartMs), 0);
+  EXPECT_TRUE(display.FindWindows(kTitle).empty());
+  EXPECT_TRUE(display.FindWindows(kTitle, DefaultRootWindow(display.get())).empty());
 }
 
 // ---- Several monitors (run under the dummy X server with three heads side by side) ----

@@ -1,6 +1,6 @@
 // brennmoor-capture: runs the screensaver's own start-up hooks and frame loop on a headless
 // Direct3D device, with the platform clock and the scene's seed fixed, and writes the frames
-// as PNG files (or, with --benchmark, only times them).
+// as PNG files (or, with --benchmark, only times them and prints start-up time and peak memory).
 #include <d3d8.h>
 #include <mmsystem.h>
 #include <stdio.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "media/vertex_buffer_pool.h"
 #include "platform/win32/win32_clock.h"
 #include "scene/scene_saver.h"
+#include "shell/saver_shell.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/png_file.h"
 
@@ -50,6 +52,32 @@ bool ApplySetting(SceneSaver* app, const std::string& name, long value) {
   return true;
 }
 
+// The names --leave-out takes.
+bool LeaveOut(SceneSaver* app, const std::string& name) {
+  static const struct { const char* name; uint32_t bit; } kObjects[] = {
+      {"sky", kSkyBoxDraws},     {"sun", kSunDraws},     {"trees", kTreeDraws},
+      {"models", kModelDraws},   {"terrain", kTerrainDraws}, {"river", kRiverDraws},
+      {"spray", kSprayDraws},    {"grass", kGrassDraws}, {"flare", kFlareDraws},
+  };
+  for (const auto& object : kObjects) {
+    if (name == object.name) {
+      app->leftOutDraws |= object.bit;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Peak resident memory of the process so far in MiB, from the kernel's process status where
+// there is one (-1 elsewhere).
+double PeakResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+  return -1;
+}
+
 // Direct3D 8 wants a window for every device; this one is never shown.
 HWND CreateHiddenWindow(int width, int height) {
   WNDCLASSA windowClass = {};
@@ -62,7 +90,8 @@ HWND CreateHiddenWindow(int width, int height) {
 }
 
 // A device of the requested size whose back buffer can be read after Present: windowless where
-// the platform allows it (the Linux stand-in renders headless), else on a hidden window.
+// the platform allows it (the Linux stand-in renders headless), else on a hidden window. Its
+// depth format is the one the shell picks for the adapter.
 IDirect3DDevice8* CreateCaptureDevice(SceneSaver* app, int width, int height) {
   D3DPRESENT_PARAMETERS& pp = app->presentParameters;
   pp = {};
@@ -73,7 +102,7 @@ IDirect3DDevice8* CreateCaptureDevice(SceneSaver* app, int width, int height) {
   pp.SwapEffect = D3DSWAPEFFECT_COPY;
   pp.Windowed = TRUE;
   pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.AutoDepthStencilFormat = app->devices.adapters[app->devices.currentAdapter].depthFormat;
   pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   IDirect3DDevice8* device = nullptr;
   if (FAILED(app->devices.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
@@ -130,6 +159,7 @@ void TickFrameCounter(SceneSaver* app, double* sinceTick, double stepMs) {
 
 // Entered through the platform's own entry point, like the screensaver itself.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+  const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> words = SplitCommandLine(commandLine);
   std::vector<const char*> argv = {"brennmoor-capture"};
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -139,7 +169,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     fprintf(stderr,
             "brennmoor-capture: %s\n"
             "usage: brennmoor-capture --size WxH --frames N --step-ms MS --seed S --start-ms MS --out DIR\n"
-            "                         [--every N] [--set NAME=VALUE ...] [--benchmark] [--progress N]\n",
+            "                         [--every N] [--set NAME=VALUE ...] [--leave-out OBJECT ...] [--benchmark]\n"
+            "                         [--progress N]\n"
+            "objects: sky sun trees models terrain river spray grass flare\n",
             error.c_str());
     return 2;
   }
@@ -156,6 +188,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
       return 2;
     }
   }
+  for (const std::string& name : options.leftOut) {
+    if (!LeaveOut(app, name)) {
+      fprintf(stderr, "brennmoor-capture: unknown object %s\n", name.c_str());
+      return 2;
+    }
+  }
   app->mode = RunMode::Test;
   if (FAILED(app->devices.EnumerateDevices())) return 1;
   IDirect3DDevice8* device = CreateCaptureDevice(app, options.width, options.height);
@@ -166,6 +204,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   app->device = device;
   InitTextures(app->devices.d3d, device, app->presentParameters.BackBufferFormat, nullptr);
   InitPool(device, nullptr);
+  // The ramp of the gamma setting, set as the shell sets it.
+  D3DGAMMARAMP ramp;
+  device->GetGammaRamp(&ramp);
+  FillGammaRamp(static_cast<int>(app->settings.GammControl), &ramp);
+  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
   app->SetDeviceStates(device);
   app->ShowLoadingScreen(device);
   app->LoadDigitTextures();
@@ -189,6 +232,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   while (clockMs + options.stepMs <= options.startMs) step();
 
   std::vector<double> frameMs;
+  double startupMs = 0;
   std::vector<uint8_t> rgb;
   int status = 0;
   // Frames count as they are drawn: while the device is lost the loop draws none and the scene's
@@ -196,6 +240,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   for (int i = 0; i < options.frames;) {
     auto begin = std::chrono::steady_clock::now();
     if (FAILED(step())) continue;
+    if (i == 0) startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     const int drawn = i++;
     if (options.progress > 0 && i % options.progress == 0) {
@@ -225,7 +270,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
       std::sort(steady.begin(), steady.end());
       median = steady[steady.size() / 2];
     }
-    printf("frames=%zu ms_per_frame=%.3f fps=%.2f\n", frameMs.size(), median, median > 0 ? 1000.0 / median : 0.0);
+    printf("frames=%zu ms_per_frame=%.3f fps=%.2f startup_ms=%.1f peak_rss_mb=%.1f\n", frameMs.size(), median,
+           median > 0 ? 1000.0 / median : 0.0, startupMs, PeakResidentMiB());
   }
   return status;
 }

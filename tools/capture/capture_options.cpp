@@ -89,6 +89,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o, s
       const char* eq = strchr(value, '=');
       ok = eq != nullptr && eq != value && ParseInteger(eq + 1, -2147483647L, 2147483647L, &n);
       if (ok) o->settings.emplace_back(std::string(value, eq), static_cast<long>(n));
+    } else if (arg == "--leave-out") {
+      o->leftOut.emplace_back(value);
+      ok = !o->leftOut.back().empty();
     } else {
       *error = "unknown argument " + arg;
       return false;

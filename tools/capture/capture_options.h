@@ -1,5 +1,5 @@
 // Command line of brennmoor-capture: frame size, count and step, seed, start time, output
-// folder, which frames to write, setting overrides and the benchmark switch.
+// folder, which frames to write, setting overrides, objects left out and the benchmark switch.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ struct CaptureOptions {
   bool benchmark = false;
   int progress = 0;  // with N > 0, a line on standard output after every N frames drawn
   std::vector<std::pair<std::string, long>> settings;  // --set NAME=VALUE, in order
+  std::vector<std::string> leftOut;  // --leave-out OBJECT: objects whose draws the frame skips
 };
 
 // Splits a command line as the entry point builds it (arguments joined by blanks, those with

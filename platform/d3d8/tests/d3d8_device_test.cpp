@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -301,6 +302,45 @@ TEST(Present, MapsEachChannelThroughTheHighByteOfItsRampEntry) {
     for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = c.entry(i);
     EXPECT_EQ(PresentedRow(d, ramp, colours), c.expected) << c.name;
   }
+}
+
+// DXT1 as Direct3D 8 lays it out: a pitch is one row of 4 x 4 blocks, a lock starts at a block
+// and must cover whole blocks. Hand-made blocks (red, blue, green, white) come back exactly.
+TEST(CompressedTextures, LockInBlocksAndDrawTheirColours) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(d.device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Size, 4u * 8);
+  D3DLOCKED_RECT whole{}, corner{};
+  const RECT lowerRight{4, 4, 8, 8}, unaligned{1, 0, 4, 4};
+  EXPECT_EQ(texture->LockRect(0, &corner, &unaligned, 0), D3DERR_INVALIDCALL);
+  ASSERT_EQ(texture->LockRect(0, &corner, &lowerRight, D3DLOCK_READONLY), D3D_OK);
+  texture->UnlockRect(0);
+  ASSERT_EQ(texture->LockRect(0, &whole, nullptr, 0), D3D_OK);
+  EXPECT_EQ(whole.Pitch, 16);
+  EXPECT_EQ(static_cast<BYTE*>(corner.pBits) - static_cast<BYTE*>(whole.pBits), 16 + 8);
+  // Each block: colour 0, colour 1 (5-6-5), then 2 bits a pixel, all choosing colour 0.
+  const WORD colours[4] = {0xF800, 0x001F, 0x07E0, 0xFFFF};
+  for (int b = 0; b < 4; ++b) {
+    BYTE* block = static_cast<BYTE*>(whole.pBits) + (b / 2) * whole.Pitch + (b % 2) * 8;
+    const WORD pair[2] = {colours[b], 0x0000};
+    memcpy(block, pair, 4);
+    memset(block + 4, 0, 4);
+  }
+  texture->UnlockRect(0);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetTexture(0, texture);
+  d.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  DrawScreenQuad(d.device, 0, 0, 8, 8, 0xFFFFFFFF);
+  d.device->SetTexture(0, nullptr);
+  EXPECT_EQ(d.Pixel(1, 1), 0xFF0000u);
+  EXPECT_EQ(d.Pixel(6, 1), 0x0000FFu);
+  EXPECT_EQ(d.Pixel(1, 6), 0x00FF00u);
+  EXPECT_EQ(d.Pixel(6, 6), 0xFFFFFFu);
+  texture->Release();
 }
 
 TEST(TextureMemory, TheBudgetFromTheEnvironmentRefusesWithOutOfVideoMemory) {

@@ -438,6 +438,14 @@ TEST(IndexedDraws, IndicesCountFromTheBaseVertexAndReadsStayInTheBuffers) {
   // Index 9 of the padding lies past the vertices, base vertex or not.
   EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3DERR_INVALIDCALL);
   EXPECT_EQ(d.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 6, 2), D3DERR_INVALIDCALL);  // vertices 6..9 of 8
+  // A later partial write into the drawn range is seen: index 3 becomes 7 (vertex 11).
+  ASSERT_EQ(ib->Lock(2 * sizeof(WORD), sizeof(WORD), &data, 0), D3D_OK);
+  const WORD far = 7;
+  memcpy(data, &far, sizeof far);
+  ib->Unlock();
+  EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 2, 2), D3DERR_INVALIDCALL);
+  d.device->SetIndices(ib, 0);
+  EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 2, 2), D3D_OK);
   d.device->SetIndices(nullptr, 0);
   EXPECT_EQ(d.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
   d.device->SetStreamSource(0, nullptr, 0);

@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "d3dx8.h"
@@ -143,6 +145,69 @@ TEST_F(DeviceTest, TexturesAreDrawnUprightWhicheverWayTheFileStoresRows) {
     texture->Release();
     EXPECT_EQ(BackBufferPixel(kSide / 2, 4), 0xFF0000u) << "top, file top-down " << topDown;
     EXPECT_EQ(BackBufferPixel(kSide / 2, kSide - 5), 0x0000FFu) << "bottom, file top-down " << topDown;
+  }
+}
+
+// Four opaque quadrants and a gradient of alpha, compressed by D3DX and drawn by the device:
+// each format gives back the colours (within S3TC's 5-6-5 precision) and its kind of alpha.
+TEST_F(DeviceTest, CompressedTexturesDrawWhatTheFileHolds) {
+  std::vector<uint32_t> pixels(16 * 16);
+  const uint32_t quadrant[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (UINT y = 0; y < 16; ++y)
+    for (UINT x = 0; x < 16; ++x) {
+      const uint32_t alpha = x < 8 ? 0xFF : 0x80;  // opaque left, half right
+      pixels[y * 16 + x] = (alpha << 24) | quadrant[(y / 8) * 2 + x / 8];
+    }
+  const Bytes file = testimages::MakeTga(16, 16, pixels, {TgaKind::TrueColour, 32, false, true, 8});
+  struct Vertex {
+    float x, y, z, rhw, u, v;
+  };
+  const float s = float(kSide);
+  const Vertex quad[] = {{0, 0, 0.5f, 1, 0, 0}, {s, 0, 0.5f, 1, 1, 0}, {0, s, 0.5f, 1, 0, 1}, {s, s, 0.5f, 1, 1, 1}};
+  struct Case {
+    D3DFORMAT format;
+    bool keepsAlpha;
+  } cases[] = {{D3DFMT_DXT1, false}, {D3DFMT_DXT3, true}, {D3DFMT_DXT5, true}};
+  auto near = [](DWORD got, DWORD want) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 10) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 0, 0, 1, 0, c.format,
+                                                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                  &texture),
+              S_OK);
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, c.format);
+    EXPECT_EQ(desc.Size, 16u / 4 * 16 / 4 * (c.format == D3DFMT_DXT1 ? 8 : 16));
+    // Over black, alpha-blended: a half-transparent texel shows at half its colour.
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    device_->EndScene();
+    device_->SetTexture(0, nullptr);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    texture->Release();
+    const DWORD half = c.keepsAlpha ? 0x80 : 0xFF;
+    auto scaled = [&](DWORD colour) {
+      DWORD out = 0;
+      for (int shift = 0; shift < 24; shift += 8) out |= (((colour >> shift) & 0xFF) * half / 255) << shift;
+      return out;
+    };
+    EXPECT_TRUE(near(BackBufferPixel(8, 8), 0xFF0000)) << c.format << std::hex << " " << BackBufferPixel(8, 8);
+    EXPECT_TRUE(near(BackBufferPixel(8, 56), 0x0000FF)) << c.format;
+    EXPECT_TRUE(near(BackBufferPixel(56, 8), scaled(0x00FF00))) << c.format << std::hex << " " << BackBufferPixel(56, 8);
+    EXPECT_TRUE(near(BackBufferPixel(56, 56), scaled(0xFFFFFF))) << c.format;
   }
 }
 

@@ -48,9 +48,12 @@ struct FakeTexture : public NullTexture {
   FakeTexture(UINT w, UINT h, UINT count, D3DFORMAT f) : format(f) {
     ++liveTextures;
     for (UINT i = 0; i < count; ++i) {
-      // Rows padded past their pixels, as real pitches are, so that D3DX must honour Pitch.
-      const UINT pitch = w * BytesPerPixel(f) + 8;
-      levels.push_back({w, h, pitch, std::vector<BYTE>(size_t(pitch) * h, 0xCD)});
+      // Rows padded past their pixels, as real pitches are, so that D3DX must honour Pitch. A
+      // compressed level has rows of 4 x 4 blocks.
+      const bool blocks = f == D3DFMT_DXT1 || f == D3DFMT_DXT3 || f == D3DFMT_DXT5;
+      const UINT rowBytes = blocks ? (w + 3) / 4 * (f == D3DFMT_DXT1 ? 8 : 16) : w * BytesPerPixel(f);
+      const UINT pitch = rowBytes + 8, rows = blocks ? (h + 3) / 4 : h;
+      levels.push_back({w, h, pitch, std::vector<BYTE>(size_t(pitch) * rows, 0xCD)});
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
     }
@@ -368,7 +371,8 @@ TEST(TextureFromFile, UnsupportedFormatsGiveWayToTheClosestSupported) {
   const Case cases[] = {
       {D3DFMT_UNKNOWN, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
       {D3DFMT_UNKNOWN, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}, D3DFMT_X8R8G8B8},
-      {D3DFMT_DXT5, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},  // we write no DXT blocks
+      {D3DFMT_DXT5, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
+      {D3DFMT_DXT4, {D3DFMT_DXT4, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},  // premultiplied: never written
       {D3DFMT_A1R5G5B5, {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}, D3DFMT_A4R4G4B4},
       {D3DFMT_R5G6B5, {D3DFMT_X1R5G5B5}, D3DFMT_X1R5G5B5},
   };

@@ -109,26 +109,21 @@ TEST_F(CaptureFrames, SameSeedSameFramesAndClockAtBottomRight) {
 
 // A device lost at every third Present and reset each time: the frames drawn after a reset are
 // the frames an uninterrupted run draws at the same scene time, shot fades included (two fall in
-// these frames). A frame whose Present was lost never reached the screen and has no file. The
-// first frame after each reset is left out: its sun sprite still differs.
+// these frames). A frame whose Present was lost never reached the screen and has no file.
 TEST_F(CaptureFrames, FramesAfterEachResetMatchAnUninterruptedRun) {
   const std::string common = " --size 64x48 --frames 1000 --step-ms 40 --seed 7 --set ShowTime=0";
   const std::string steady = Capture("steady", common);
   const std::string lost = Capture("lost", common, "BRENNMOOR_D3D8_LOSE_EVERY=3 ");
   int compared = 0;
-  bool previousShown = true;
   for (int i = 0; i < 1000; ++i) {
     char name[32];
     snprintf(name, sizeof name, "/frame_%05d.png", i);
     Picture b;
-    const bool shown = ReadPng(lost + name, &b);
-    if (shown && previousShown) {
-      ++compared;
-      EXPECT_EQ(Frame(steady, i).rgb, b.rgb) << "frame " << i;
-    }
-    previousShown = shown;
+    if (!ReadPng(lost + name, &b)) continue;
+    ++compared;
+    EXPECT_EQ(Frame(steady, i).rgb, b.rgb) << "frame " << i;
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 600);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ TEST(CaptureOptions, ReadsEveryOption) {
   CaptureOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"--size", "1280x720", "--frames", "12", "--step-ms", "12.5", "--seed", "99", "--start-ms",
-                     "4000", "--out", "/tmp/x", "--every", "3", "--set", "ShowFPS=1", "--set", "UseMoreGrass=0"},
+                     "4000", "--out", "/tmp/x", "--every", "3", "--set", "ShowFPS=1", "--set", "UseMoreGrass=0",
+                     "--leave-out", "grass", "--leave-out", "sky"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.width, 1280);
@@ -32,6 +33,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
   ASSERT_EQ(o.settings.size(), 2u);
   EXPECT_EQ(o.settings[1].first, "UseMoreGrass");
   EXPECT_EQ(o.settings[1].second, 0);
+  EXPECT_EQ(o.leftOut, (std::vector<std::string>{"grass", "sky"}));
   EXPECT_FALSE(o.benchmark);
 }
 
