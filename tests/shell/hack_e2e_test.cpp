@@ -113,8 +113,7 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
 
   // Live frames, not a still picture.
   std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
-  SleepMs(1500);
-  EXPECT_NE(before, display.Capture(first, 0, 0, 320, 200));
+  EXPECT_TRUE(e2e::WaitForChange(display, first, 0, 0, 320, 200, before, kStartMs));
 
   // Input belongs to the host: keys, clicks and movement over the windows end nothing.
   display.MovePointer(100, 100);
