@@ -67,6 +67,7 @@ SaverShell::SaverShell()
       previewBitmap(nullptr),
       mouseMoveCountdown(30),
       presentParameters(),
+      windowResized(false),
       logEnabled(0),
       logFile() {
   TheApp = this;
@@ -334,21 +335,32 @@ HRESULT SaverShell::DoFrame() {
     if (hr == D3DERR_DEVICENOTRESET) {
       log->LogLine("Device was lost.");
       log->LogLine("Try to restore.");
-      ReleaseDeviceObjects();
-      if (SUCCEEDED(device->Reset(&presentParameters))) RestoreDeviceObjects(device);
-      SetDeviceStates(device);
-      presentParity = 1;
+      ResetDevice();
       log->LogLine("Restore state to complete.");
       log->LogLine("");
-      lastFrameTime = timeGetTime();
     }
     return hr;
+  }
+  if (windowResized) {
+    windowResized = false;
+    ResetDevice();
   }
   FrameMove(device, elapsed);
   RenderFrame(device);
   presentParity = 1 - presentParity;
   frameCounter += 1;
   return 0;
+}
+
+void SaverShell::ResetDevice() {
+  ReleaseDeviceObjects();
+  if (SUCCEEDED(device->Reset(&presentParameters))) {
+    InitPool(device, mainWindow);  // screen-space quads follow the new viewport
+    RestoreDeviceObjects(device);
+  }
+  SetDeviceStates(device);
+  presentParity = 1;
+  lastFrameTime = timeGetTime();
 }
 
 int SaverShell::RequestExit() {

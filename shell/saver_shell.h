@@ -74,6 +74,8 @@ class SaverShell {
   int RunShell();
   void RunSaver();
   HRESULT DoFrame();
+  // Release, Reset with presentParameters, restore and set the states again (see above).
+  void ResetDevice();
   int RequestExit();  // 1 when the saver was shut down
   void ShutdownSaver();
 
@@ -122,6 +124,7 @@ class SaverShell {
   HBITMAP previewBitmap;
   int mouseMoveCountdown;
   D3DPRESENT_PARAMETERS presentParameters;
+  bool windowResized;  // the desktop-sized back buffer waits for a Reset at the window's new size
   uint8_t logEnabled;
   LogFile logFile;
 };

@@ -138,6 +138,16 @@ LRESULT SaverShell::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
     case WM_DESTROY:
       quit = true;
       return 1;
+    case WM_SIZE:
+      // A back buffer of the window's size follows the window (a resizable window, a host's
+      // window that changed size); one of a chosen display mode keeps its size.
+      if (device != nullptr && window == mainWindow && settings.UseDesktopSettings && LOWORD(lParam) > 0 &&
+          HIWORD(lParam) > 0) {
+        presentParameters.BackBufferWidth = LOWORD(lParam);
+        presentParameters.BackBufferHeight = HIWORD(lParam);
+        windowResized = true;
+      }
+      break;
     case WM_ACTIVATEAPP:
       if (wParam == 0 && mode != RunMode::Test) return RequestExit();
       break;

@@ -1,6 +1,7 @@
 // Prints the cost of D3DXCreateTextureFromFileInMemoryEx on a 512x512 JPEG (file size, full mip
 // chain, managed pool) as a ratio to libjpeg-turbo decoding the same file on its own: once on a
-// headless Direct3D 8 device, once on a device that only keeps pixels in memory (D3DX's share).
+// headless Direct3D 8 device (in the file's format and compressed to DXT5), once on a device that
+// only keeps pixels in memory (D3DX's share).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -127,11 +128,12 @@ IDirect3DDevice8* HeadlessDevice(IDirect3D8** d3d) {
 
 // Times D3DX on `device` against the plain decode, alternating the two so that a busy machine's
 // slow spells fall on both sides; prints the medians and their ratio. False if creation failed.
-bool Compare(const std::vector<unsigned char>& file, IDirect3DDevice8* device, const char* kind) {
+bool Compare(const std::vector<unsigned char>& file, IDirect3DDevice8* device, const char* kind,
+             D3DFORMAT format = D3DFMT_UNKNOWN) {
   bool ok = true;
   auto create = [&] {
     IDirect3DTexture8* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), 0, 0, 0, 0, format,
                                                    D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
                                                    &texture)))
       ok = false;
@@ -157,7 +159,7 @@ bool Compare(const std::vector<unsigned char>& file, IDirect3DDevice8* device, c
   printf("%s:\n", kind);
   printf("  libjpeg-turbo decode      %8.3f ms (median of %d)\n", decodeMs, runs);
   printf("  D3DX texture with mips    %8.3f ms (median of %d)\n", textureMs, runs);
-  printf("  ratio texture / decode    %8.2f (goal: at most 1.5)\n", textureMs / decodeMs);
+  printf("  ratio texture / decode    %8.2f (aim: at most 1.2)\n", textureMs / decodeMs);
   return true;
 }
 
@@ -170,6 +172,8 @@ int main() {
   IDirect3D8* d3d = nullptr;
   if (IDirect3DDevice8* device = HeadlessDevice(&d3d)) {
     ok &= Compare(file, device, "headless Direct3D 8 device (upload to GL included)");
+    // What the texture manager asks for when the device offers compression.
+    ok &= Compare(file, device, "headless Direct3D 8 device, compressed to DXT5 (stb_dxt)", D3DFMT_DXT5);
     device->Release();
   } else {
     printf("no headless Direct3D 8 device\n");

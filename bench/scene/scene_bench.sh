@@ -63,8 +63,8 @@ for size in 800x600 1280x720; do
   if [[ -n $base_tool ]]; then
     read -r base_median base_max < <(printf '%s\n' "${base_ms[@]}" | stats)
     awk -v n="$new_median" -v b="$base_median" -v m="$base_max" -v c="$base_commit" -v s="$size" 'BEGIN {
-      printf "size=%s base %s ms_per_frame median=%.1f slowest=%.1f; this build / base = %.3f (%.0f%% faster)\n",
-             s, c, b, m, n / b, (b / n - 1) * 100 }'
+      printf "size=%s base %s ms_per_frame median=%.1f slowest=%.1f; this build / base = %.3f (%s by %.0f%%)\n",
+             s, c, b, m, n / b, n <= b ? "faster" : "slower", (n <= b ? b / n - 1 : n / b - 1) * 100 }'
   fi
 done
 

@@ -1,12 +1,30 @@
-// Context switching shared by the window and headless back ends, and the probe of what GL offers.
+// Context switching shared by the window and headless back ends, the probe of what GL offers,
+// and the bound on the software rasteriser's threads.
 #include "d3d8_context.h"
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace d3d8 {
 namespace {
+
+// A screensaver runs while the machine is idle: Mesa's software rasteriser would start a thread
+// per core and keep most of them busy. It reads the count when a driver loads, which for a
+// window happens as the first SDL window with OpenGL is made, so it is set before main runs.
+// A value in the environment wins; hardware drivers ignore it.
+constexpr unsigned kMaxRasterThreads = 4;
+
+const bool rasterThreadsBounded = [] {
+  if (getenv("LP_NUM_THREADS") == nullptr) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    setenv("LP_NUM_THREADS", std::to_string(std::min(kMaxRasterThreads, std::max(1u, cores / 2))).c_str(), 0);
+  }
+  return true;
+}();
 
 thread_local GlContext* current = nullptr;
 int maxSamples = -1;

@@ -1,6 +1,10 @@
-// GL contexts on SDL windows: the saver windows of the win32 stand-in are SDL windows created
-// with SDL_WINDOW_OPENGL, and the device presents into them.
+// GL contexts on SDL windows: every window the win32 stand-in gives a device is an SDL window
+// (its own, or one wrapping an X11 child), and the device presents into it. A swap interval
+// of one never shows frames faster than the monitor refreshes, with or without the driver's help.
 #include <SDL.h>
+
+#include <chrono>
+#include <thread>
 
 #include "d3d8_context.h"
 
@@ -14,7 +18,10 @@ class SdlContext final : public GlContext {
     Forget();
     SDL_GL_DeleteContext(context_);
   }
-  void Swap() override { SDL_GL_SwapWindow(window_); }
+  void Swap() override {
+    SDL_GL_SwapWindow(window_);
+    if (interval_ > 0) Pace();
+  }
   bool WindowSize(int* width, int* height) override {
     SDL_GL_GetDrawableSize(window_, width, height);
     return true;
@@ -22,14 +29,40 @@ class SdlContext final : public GlContext {
   void SetSwapInterval(int interval) override {
     Bind();
     SDL_GL_SetSwapInterval(interval);
+    interval_ = interval;
   }
 
  protected:
   bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
 
  private:
+  // Where the driver waits for the vertical blank the swap took a refresh period already and
+  // nothing is left to wait; where it cannot (GLX on a software renderer, a server without
+  // vertical blanks) this is what keeps the frame rate at the monitor's.
+  void Pace() {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(1000000 * interval_ / RefreshRate());
+    Clock::time_point now = Clock::now();
+    if (lastSwap_ != Clock::time_point() && now < lastSwap_ + period) {
+      std::this_thread::sleep_until(lastSwap_ + period);
+      now = lastSwap_ + period;
+    }
+    lastSwap_ = now;
+  }
+
+  int RefreshRate() {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      return mode.refresh_rate;
+    }
+    return 60;
+  }
+
   SDL_Window* window_;
   SDL_GLContext context_;
+  int interval_ = 0;
+  std::chrono::steady_clock::time_point lastSwap_;
 };
 
 }  // namespace

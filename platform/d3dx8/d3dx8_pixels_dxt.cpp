@@ -1,8 +1,10 @@
 // Compression into the S3TC formats with stb_dxt's encoder. Each 4 x 4 block takes the pixels
 // it covers; a block past the image's right or bottom edge repeats the last column or row.
 // DXT1 is written opaque (no transparent index): the loader compresses opaque images into it.
+#include <algorithm>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "d3dx8_pixels.h"
 
@@ -81,18 +83,19 @@ void PackBlockRows(const uint32_t* argb, uint32_t width, uint32_t height, D3DFOR
 
 }  // namespace
 
-// Encoding is most of a compressed texture's loading time: a large image is split between two
-// threads (the machines it runs on have at least two cores).
+// Encoding is most of a compressed texture's loading time: a large image is split between up to
+// four threads, as many as the machine has cores.
 void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch) {
   const uint32_t rows = (height + 3) / 4;
-  constexpr uint32_t kBlocksWorthAThread = 1024;
-  if (rows < 2 || rows * ((width + 3) / 4) < kBlocksWorthAThread) {
-    PackBlockRows(argb, width, height, format, out, pitch, 0, rows);
-    return;
-  }
-  std::thread lower(PackBlockRows, argb, width, height, format, out, pitch, rows / 2, rows);
-  PackBlockRows(argb, width, height, format, out, pitch, 0, rows / 2);
-  lower.join();
+  constexpr uint32_t kBlocksAThread = 1024, kMaxThreads = 4;
+  const uint32_t cores = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+  const uint32_t parts = std::min({cores, rows, std::max(1u, rows * ((width + 3) / 4) / kBlocksAThread)});
+  std::vector<std::thread> helpers;
+  for (uint32_t part = 1; part < parts; ++part)
+    helpers.emplace_back(PackBlockRows, argb, width, height, format, out, pitch, rows * part / parts,
+                         rows * (part + 1) / parts);
+  PackBlockRows(argb, width, height, format, out, pitch, 0, rows / parts);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace d3dx8

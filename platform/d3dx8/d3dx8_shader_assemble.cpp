@@ -452,14 +452,24 @@ void Directive(Assembler& as, std::string_view line) {
   if (keyword == "define") as.defines.emplace_back(name, std::string(Trim(rest.substr(nameEnd))));
 }
 
+// A statement is one instruction and its operands, some tens of characters; a definition that
+// names itself more than once would double the text every round.
+constexpr size_t kMaxExpandedStatement = 4096;
+
 // Replaces defined names (whole words only) until none is left; a definition that refers to
-// itself stops after a bounded number of rounds.
-std::string Expand(const Assembler& as, std::string_view statement) {
+// itself stops after a bounded number of rounds, and one that grows the statement past
+// kMaxExpandedStatement characters is an error (false).
+bool Expand(Assembler& as, std::string_view statement, std::string* expanded) {
   std::string text(statement);
   for (int round = 0; round < 16 && !as.defines.empty(); ++round) {
     std::string out;
     bool replaced = false;
     for (size_t i = 0; i < text.size();) {
+      if (out.size() > kMaxExpandedStatement) {
+        as.Error("the #define names expand the statement beyond " + std::to_string(kMaxExpandedStatement) +
+                 " characters");
+        return false;
+      }
       if (!IsNameChar(text[i]) || (i > 0 && (IsNameChar(text[i - 1]) || text[i - 1] == '.'))) {
         out += text[i++];
         continue;
@@ -477,7 +487,8 @@ std::string Expand(const Assembler& as, std::string_view statement) {
     text.swap(out);
     if (!replaced) break;
   }
-  return text;
+  *expanded = std::move(text);
+  return true;
 }
 
 // ---- Statements -------------------------------------------------------------------------------
@@ -587,7 +598,7 @@ HRESULT WINAPI D3DXAssembleShader(LPCVOID pSrcData, UINT SrcDataLen, DWORD Flags
     const std::string_view statement =
         Trim(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (!statement.empty() && statement.front() == '#') Directive(as, statement);
-    else if (!statement.empty()) AssembleStatement(as, Expand(as, statement));
+    else if (std::string expanded; !statement.empty() && Expand(as, statement, &expanded)) AssembleStatement(as, expanded);
     if (end == std::string::npos) break;
     start = end + 1;
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <stdio.h>
 
 #include <X11/Xlib.h>
@@ -53,6 +54,14 @@ class X11ChildWindow final : public NativeWindow {
     if (renderWindow_ == nullptr && window_ != 0 && EnsureSdlVideo()) {
       SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
       renderWindow_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window_));
+      // SDL hears nothing of a window it did not make; told of its size changes on its own
+      // connection, it keeps the drawable size a context presents into up to date.
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (renderWindow_ != nullptr && SDL_GetWindowWMInfo(renderWindow_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XSelectInput(info.info.x11.display, window_, StructureNotifyMask);
+        XFlush(info.info.x11.display);
+      }
     }
     return renderWindow_;
   }
@@ -65,10 +74,6 @@ class X11ChildWindow final : public NativeWindow {
     if (window_ == 0) return;
     XResizeWindow(X11Connection(), window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(X11Connection());
-  }
-  // Our window changed size: SDL's idea of it (the drawable size a context presents into) follows.
-  void Resized(int width, int height) {
-    if (renderWindow_ != nullptr) SDL_SetWindowSize(renderWindow_, width, height);
   }
 
  private:
@@ -108,9 +113,6 @@ void TranslateEvent(Display* display, XEvent& event) {
       if (child->fillsParent() && child->parent() == event.xconfigure.window) {
         child->FollowParent(event.xconfigure.width, event.xconfigure.height);
       }
-    }
-    if (X11ChildWindow* child = ChildByWindow(event.xconfigure.window)) {
-      child->Resized(event.xconfigure.width, event.xconfigure.height);
     }
   }
   WindowRecord* record = RecordByX11Window(event.xany.window);

@@ -112,8 +112,13 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   EXPECT_TRUE(WaitForGlyphs(display, first, 160, 160, 160, 40, kStartMs)) << "no clock in the first";
 
   // Live frames, not a still picture.
-  std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
-  EXPECT_TRUE(e2e::WaitForChange(display, first, 0, 0, 320, 200, before, kStartMs));
+  const std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
+  bool moved = false;
+  for (int waited = 0; waited < kExitMs && !moved; waited += 100) {
+    SleepMs(100);
+    moved = before != display.Capture(first, 0, 0, 320, 200);
+  }
+  EXPECT_TRUE(moved) << "a still picture";
 
   // Input belongs to the host: keys, clicks and movement over the windows end nothing.
   display.MovePointer(100, 100);
@@ -125,11 +130,12 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   EXPECT_TRUE(one.Running());
   EXPECT_TRUE(two.Running());
 
-  // A larger host: the scene follows into the part that was never drawn.
+  // A larger host: the scene follows at the new size, the clock moves to the new corner.
   XResizeWindow(display.get(), first, 400, 300);
   XSync(display.get(), False);
   EXPECT_TRUE(WaitForSize(display, inFirst[0], 400, 300, kExitMs));
   EXPECT_TRUE(WaitForDrawing(display, first, 320, 200, 80, 100, kExitMs));
+  EXPECT_TRUE(WaitForGlyphs(display, first, 240, 260, 160, 40, kExitMs)) << "the clock stayed where it was";
 
   EXPECT_EQ(EndWith(one, SIGTERM, "SIGTERM"), 0);
   EXPECT_TRUE(two.Running());

@@ -169,6 +169,8 @@ TEST(AssembleShader, ErrorsNameTheirLine) {
       {"#include \"common.vsh\"\nvs.1.1\nmov oPos, v0\n", "(1): error: unsupported directive '#include'"},
       {"vs.1.1\n#define SCALE(v) v\nmov oPos, v0\n", "(2): error: macros with parameters are not supported"},
       {"vs.1.1\n#define A B\n#define B A\nmov oPos, A\n", "(4): error: invalid register"},
+      // Once grew eightfold per round, for sixteen rounds.
+      {"vs.1.1\n#define r r r r r r r r r\nmov oPos, r\n", "(3): error: the #define names expand the statement"},
   };
   for (const Case& c : cases) {
     const Assembled a = Assemble(c.source);
