@@ -60,6 +60,18 @@ struct Option {
 
 void Set(HackOptions& options, const char* name, DWORD value) { options.overrides.push_back({name, value}); }
 
+bool SetNumber(HackOptions& options, const char* option, const char* setting, const std::string& value, long low,
+               long high) {
+  DWORD number = 0;
+  if (!ParseNumber(value, low, high, &number)) {
+    options.error = std::string("--") + option + " takes a number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not \"" + value + "\"";
+    return false;
+  }
+  Set(options, setting, number);
+  return true;
+}
+
 const Option kOptions[] = {
     {"root", false,
      [](HackOptions& o, const std::string&, const char* xscreensaverWindow) {
@@ -87,15 +99,7 @@ const Option kOptions[] = {
     {"effects", false, [](HackOptions& o, const std::string&, const char*) { return Set(o, "SFX", kTrue), true; }},
     {"no-effects", false, [](HackOptions& o, const std::string&, const char*) { return Set(o, "SFX", kFalse), true; }},
     {"volume", true,
-     [](HackOptions& o, const std::string& v, const char*) {
-       DWORD volume = 0;
-       if (!ParseNumber(v, 1, 100, &volume)) {
-         o.error = "--volume takes a number from 1 to 100, not \"" + v + "\"";
-         return false;
-       }
-       Set(o, "MusicVolume", volume);
-       return true;
-     }},
+     [](HackOptions& o, const std::string& v, const char*) { return SetNumber(o, "volume", "MusicVolume", v, 1, 100); }},
     {"clock", true,
      [](HackOptions& o, const std::string& v, const char*) {
        if (v == "off") {
@@ -119,15 +123,7 @@ const Option kOptions[] = {
        return true;
      }},
     {"gamma", true,
-     [](HackOptions& o, const std::string& v, const char*) {
-       DWORD gamma = 0;
-       if (!ParseNumber(v, 10, 200, &gamma)) {
-         o.error = "--gamma takes a percentage from 10 to 200, not \"" + v + "\"";
-         return false;
-       }
-       Set(o, "GammControl", gamma);
-       return true;
-     }},
+     [](HackOptions& o, const std::string& v, const char*) { return SetNumber(o, "gamma", "GammControl", v, 10, 200); }},
 };
 
 const Option* FindOption(const std::string& name) {

@@ -22,10 +22,11 @@ bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 class SdlWindow;
 
-// SDL's window ids of the windows made here, so events find their records.
+// SDL's window ids of the windows made here, so events find their records. Never destroyed:
+// windows still open at exit are destroyed after every function's statics.
 std::map<Uint32, SdlWindow*>& WindowsById() {
-  static std::map<Uint32, SdlWindow*> windows;
-  return windows;
+  static auto* windows = new std::map<Uint32, SdlWindow*>;
+  return *windows;
 }
 
 unsigned long SdlX11Window(SDL_Window* window) {

@@ -23,9 +23,10 @@ namespace {
 
 class X11ChildWindow;
 
+// Never destroyed: windows still open at exit are destroyed after every function's statics.
 std::vector<X11ChildWindow*>& Children() {
-  static std::vector<X11ChildWindow*> children;
-  return children;
+  static auto* children = new std::vector<X11ChildWindow*>;
+  return *children;
 }
 
 class X11ChildWindow final : public NativeWindow {

@@ -22,6 +22,12 @@ extern char** environ;
 
 namespace e2e {
 
+std::string SettingsRegistry(const char* values) {
+  return std::string("Windows Registry Editor Version 5.00\n\n"
+                     "[HKEY_CURRENT_USER\\Software\\ORVANTEK Studio\\3D Brennmoor Screensaver]\n") +
+         values;
+}
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
@@ -100,7 +106,12 @@ int Program::WaitForExit(int timeoutMs) {
 // One connection for the whole test program: a server that saw its last client go would reset
 // itself between two tests and refuse connections meanwhile.
 Display::Display() {
-  static ::Display* shared = XOpenDisplay(nullptr);
+  static ::Display* shared = [] {
+    // The program's windows come and go while the tests look at them: a request about one that
+    // just vanished fails, which Xlib's default handler would turn into the test's exit.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    return XOpenDisplay(nullptr);
+  }();
   display_ = shared;
 }
 Display::~Display() {

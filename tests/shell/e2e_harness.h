@@ -11,6 +11,15 @@
 
 namespace e2e {
 
+// Title of every window of the program.
+constexpr const char* kTitle = "Brennmoor SS";
+// Start-up under the sanitizers with a software renderer takes a while; exits are quick.
+constexpr int kStartMs = 60000;
+constexpr int kExitMs = 15000;
+
+// A registry file whose settings key holds `values` (lines of "name"=dword:...).
+std::string SettingsRegistry(const char* values);
+
 class Program {
  public:
   // Starts build/bin/brennmoor with the arguments; registryText becomes the HKEY_CURRENT_USER

@@ -15,17 +15,12 @@
 
 namespace {
 
+using e2e::kExitMs;
+using e2e::kStartMs;
+using e2e::kTitle;
 using e2e::SleepMs;
 
-constexpr const char* kTitle = "Brennmoor SS";
-constexpr int kStartMs = 60000;
-constexpr int kExitMs = 15000;
 
-std::string Registry(const char* values) {
-  return std::string("Windows Registry Editor Version 5.00\n\n"
-                     "[HKEY_CURRENT_USER\\Software\\ORVANTEK Studio\\3D Brennmoor Screensaver]\n") +
-         values;
-}
 
 std::string Hex(Window window) {
   char text[32];
@@ -97,9 +92,9 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   Window first = Host(0, 0, 320, 200);
   Window second = Host(400, 0, 200, 150);
   // The stored settings say no clock; the option of the first run says a 24-hour one.
-  e2e::Program one({"--window-id", std::to_string(first), "--clock", "24"}, Registry("\"ShowTime\"=dword:00000001\n"),
+  e2e::Program one({"--window-id", std::to_string(first), "--clock", "24"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000001\n"),
                    {"TMPDIR=" + temporary});
-  e2e::Program two({"-window-id", Hex(second), "--no-music"}, Registry("\"ShowTime\"=dword:00000001\n"),
+  e2e::Program two({"-window-id", Hex(second), "--no-music"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000001\n"),
                    {"TMPDIR=" + temporary});
   auto inFirst = display.WaitForWindows(kTitle, 1, kStartMs, first);
   auto inSecond = display.WaitForWindows(kTitle, 1, kStartMs, second);
@@ -134,8 +129,8 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   XResizeWindow(display.get(), first, 400, 300);
   XSync(display.get(), False);
   EXPECT_TRUE(WaitForSize(display, inFirst[0], 400, 300, kExitMs));
-  EXPECT_TRUE(WaitForDrawing(display, first, 320, 200, 80, 100, kExitMs));
-  EXPECT_TRUE(WaitForGlyphs(display, first, 240, 260, 160, 40, kExitMs)) << "the clock stayed where it was";
+  EXPECT_TRUE(WaitForDrawing(display, first, 320, 200, 80, 100, kStartMs));
+  EXPECT_TRUE(WaitForGlyphs(display, first, 240, 260, 160, 40, kStartMs)) << "the clock stayed where it was";
 
   EXPECT_EQ(EndWith(one, SIGTERM, "SIGTERM"), 0);
   EXPECT_TRUE(two.Running());

@@ -13,18 +13,12 @@
 
 namespace {
 
+using e2e::kExitMs;
+using e2e::kStartMs;
+using e2e::kTitle;
 using e2e::SleepMs;
 
-constexpr const char* kTitle = "Brennmoor SS";
-// Start-up under the sanitizers with a software renderer takes a while; exits are quick.
-constexpr int kStartMs = 60000;
-constexpr int kExitMs = 15000;
 
-std::string Registry(const char* values) {
-  return std::string("Windows Registry Editor Version 5.00\n\n"
-                     "[HKEY_CURRENT_USER\\Software\\ORVANTEK Studio\\3D Brennmoor Screensaver]\n") +
-         values;
-}
 
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.
 void Close(e2e::Display& display, Window window) {
@@ -62,7 +56,7 @@ class ShellEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) {
-  e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"ShowFPS\"=dword:00000001\n"));
+  e2e::Program program({"/t"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000002\n\"ShowFPS\"=dword:00000001\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
   XWindowAttributes a = display.Attributes(windows[0]);
@@ -93,7 +87,7 @@ TEST_F(ShellEndToEnd, WindowDestroyedByAnotherClientEndsTheRun) {
 }
 
 TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
-  e2e::Program program({"/T"}, Registry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
+  e2e::Program program({"/T"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_TRUE(WaitForGlyphs(display, windows[0], 0, 0, 80, 30, 20, kStartMs));
@@ -103,7 +97,7 @@ TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
 }
 
 TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
-  e2e::Program program({"/t"}, Registry("\"ExitOnMouseMove\"=dword:00000002\n"));
+  e2e::Program program({"/t"}, e2e::SettingsRegistry("\"ExitOnMouseMove\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
   int x = 0, y = 0;
@@ -204,7 +198,7 @@ TEST_F(ShellEndToEnd, PreviewShowsThePictureInsideTheHostAndEndsWithIt) {
 TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
   // The stand-in loses the device at its 20th Present and lets it be reset a little later;
   // without the recovery the picture would freeze at that frame.
-  e2e::Program program({"/t"}, Registry("\"ShowTime\"=dword:00000002\n\"DigClock_24H\"=dword:00000002\n"),
+  e2e::Program program({"/t"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000002\n\"DigClock_24H\"=dword:00000002\n"),
                        {"BRENNMOOR_D3D8_LOSE_AT_PRESENT=20"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
@@ -253,7 +247,7 @@ TEST_F(ShellEndToEnd, QuitSignalsEndEveryModeThroughItsExitPath) {
       {"configuration dialog", {"/c"}, "3D Brennmoor Screensaver Configuration", 0, SIGTERM},
       {"preview", {"/p", std::to_string(host)}, kTitle, host, SIGTERM},
   };
-  const std::string stored = Registry("\"ShowFPS\"=dword:00000001\n");
+  const std::string stored = e2e::SettingsRegistry("\"ShowFPS\"=dword:00000001\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e2e::Program program(c.arguments, stored);
@@ -282,7 +276,7 @@ TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
   ASSERT_NE(display.get(), nullptr);
   for (const char* input : {"key", "click"}) {
     display.MovePointer(320, 240);
-    e2e::Program program({"/s"}, Registry("\"ShowTime\"=dword:00000002\n"));
+    e2e::Program program({"/s"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000002\n"));
     auto windows = display.WaitForWindows(kTitle, 3, kStartMs);
     ASSERT_EQ(windows.size(), 3u);
     Window main = 0;

@@ -210,6 +210,15 @@ TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
     }
   }
   EXPECT_TRUE(refused(jpeg));
+  // Huffman code counts adding up past 256 codes once overran the decoder's tables.
+  Bytes codes = testimages::MakeJpeg(8, 8, std::vector<uint32_t>(64, 0xFF406080));
+  for (size_t i = 2; i + 21 < codes.size(); i += 2 + (codes[i + 2] << 8 | codes[i + 3])) {
+    if (codes[i + 1] == 0xC4) {  // DHT: length, class and id, 16 counts
+      for (size_t k = i + 5; k < i + 21; ++k) codes[k] = 0xFF;
+      break;
+    }
+  }
+  EXPECT_TRUE(refused(codes));
   Bytes tall = testimages::MakeTga(5, 3, kPixels, {TgaKind::TrueColour, 32, true, false, 8});
   tall[14] = 0x01;  // 5 x 4097, past the largest texture side
   tall[15] = 0x10;

@@ -57,6 +57,14 @@ bool Seen(HWND window, UINT message) { return Find(window, message) != nullptr; 
 
 HWND AsHandle(Window window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
 
+// A mapped window of another X client, as a preview or screensaver host makes one.
+Window MapHost(Display* host, int x, int y, unsigned width, unsigned height) {
+  Window window = XCreateSimpleWindow(host, DefaultRootWindow(host), x, y, width, height, 0, 0, 0);
+  XMapWindow(host, window);
+  XSync(host, False);
+  return window;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,9 +146,7 @@ TEST_F(WindowTest, QueueOrdersPostsBeforeTimersAndEndsWithQuit) {
 TEST_F(WindowTest, ChildOfForeignWindowPaintsAndDiesWithItsHost) {
   Display* host = XOpenDisplay(nullptr);
   ASSERT_NE(host, nullptr);
-  Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 100, 100, 200, 150, 0, 0, 0);
-  XMapWindow(host, hostWindow);
-  XSync(host, False);
+  Window hostWindow = MapHost(host, 100, 100, 200, 150);
   HWND hostHandle = reinterpret_cast<HWND>(static_cast<uintptr_t>(hostWindow));
 
   RECT rect;
@@ -215,9 +221,7 @@ TEST(KeyTranslation, SdlAndX11AgreeOnEveryKind) {
 TEST_F(WindowTest, KeysOnAPreviewChildArriveAsVirtualKeys) {
   Display* host = XOpenDisplay(nullptr);
   ASSERT_NE(host, nullptr);
-  Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 80, 60, 0, 0, 0);
-  XMapWindow(host, hostWindow);
-  XSync(host, False);
+  Window hostWindow = MapHost(host, 0, 0, 80, 60);
   HWND child = CreateWindowExA(0, "Window Test", "Child", WS_CHILD | WS_VISIBLE, 0, 0, 80, 60, AsHandle(hostWindow),
                                nullptr, nullptr, nullptr);
   ASSERT_NE(child, nullptr);
@@ -239,9 +243,7 @@ TEST_F(WindowTest, KeysOnAPreviewChildArriveAsVirtualKeys) {
 TEST_F(WindowTest, TopLevelWindowUnderAHostFillsAndFollowsIt) {
   Display* host = XOpenDisplay(nullptr);
   ASSERT_NE(host, nullptr);
-  Window hostWindow = XCreateSimpleWindow(host, DefaultRootWindow(host), 10, 10, 160, 120, 0, 0, 0);
-  XMapWindow(host, hostWindow);
-  XSync(host, False);
+  Window hostWindow = MapHost(host, 10, 10, 160, 120);
   win32::SetHostWindow(hostWindow);
   DEVMODEA mode = {};
   mode.dmSize = sizeof(mode);
