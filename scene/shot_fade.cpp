@@ -130,6 +130,8 @@ void ReleaseFadeSurfaces(ShotFade* fade) {
 }
 
 void ReleaseFadeSurfacesForReset(ShotFade* fade, IDirect3DDevice8* device) {
+  // A fade drawn last leaves its texture bound, which would keep it alive and Reset refused.
+  if (fade->texture != nullptr) device->SetTexture(0, nullptr);
   if (fade->texture != nullptr && fade->keptImage == nullptr) {
     IDirect3DSurface8* level = nullptr;
     D3DSURFACE_DESC desc = {};

@@ -341,10 +341,8 @@ HRESULT SaverShell::DoFrame() {
     }
     return hr;
   }
-  if (windowResized) {
-    windowResized = false;
-    ResetDevice();
-  }
+  // A refused reset is tried again on the next frame, as a lost device's is.
+  if (windowResized) windowResized = !ResetDevice();
   FrameMove(device, elapsed);
   RenderFrame(device);
   presentParity = 1 - presentParity;
@@ -352,15 +350,17 @@ HRESULT SaverShell::DoFrame() {
   return 0;
 }
 
-void SaverShell::ResetDevice() {
+bool SaverShell::ResetDevice() {
   ReleaseDeviceObjects();
-  if (SUCCEEDED(device->Reset(&presentParameters))) {
+  const bool reset = SUCCEEDED(device->Reset(&presentParameters));
+  if (reset) {
     InitPool(device, mainWindow);  // screen-space quads follow the new viewport
     RestoreDeviceObjects(device);
   }
   SetDeviceStates(device);
   presentParity = 1;
   lastFrameTime = timeGetTime();
+  return reset;
 }
 
 int SaverShell::RequestExit() {

@@ -75,7 +75,7 @@ class SaverShell {
   void RunSaver();
   HRESULT DoFrame();
   // Release, Reset with presentParameters, restore and set the states again (see above).
-  void ResetDevice();
+  bool ResetDevice();  // false when Reset was refused
   int RequestExit();  // 1 when the saver was shut down
   void ShutdownSaver();
 

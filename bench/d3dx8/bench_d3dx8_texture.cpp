@@ -173,7 +173,7 @@ int main() {
   if (IDirect3DDevice8* device = HeadlessDevice(&d3d)) {
     ok &= Compare(file, device, "headless Direct3D 8 device (upload to GL included)");
     // What the texture manager asks for when the device offers compression.
-    ok &= Compare(file, device, "headless Direct3D 8 device, compressed to DXT5 (stb_dxt)", D3DFMT_DXT5);
+    ok &= Compare(file, device, "headless Direct3D 8 device, compressed to DXT5", D3DFMT_DXT5);
     device->Release();
   } else {
     printf("no headless Direct3D 8 device\n");

@@ -30,6 +30,16 @@ std::string SettingsRegistry(const char* values) {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
+                   const std::vector<uint32_t>& before, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (display.Capture(window, x, y, width, height) != before) return true;
+    SleepMs(100);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 // ---- Program ----
 
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,

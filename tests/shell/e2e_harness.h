@@ -69,5 +69,9 @@ int CountBright(const std::vector<uint32_t>& pixels, int level = 200);
 // are white strokes over their own dark shadow, which a landscape does not draw by itself.
 int CountGlyphEdges(const std::vector<uint32_t>& pixels, int width);
 void SleepMs(int ms);
+// Polls a region of a window until it shows something other than `before` (a new frame), for up
+// to timeoutMs; a busy machine draws slowly, so callers give a generous deadline.
+bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
+                   const std::vector<uint32_t>& before, int timeoutMs);
 
 }  // namespace e2e

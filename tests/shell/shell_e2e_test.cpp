@@ -205,9 +205,10 @@ TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
   ASSERT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
   SleepMs(2000);
   std::vector<uint32_t> before = display.Capture(windows[0], 400, 360, 200, 40);
-  SleepMs(2100);  // the clock's seconds move on while frames are drawn
+  // The clock's seconds move on while frames are drawn.
+  EXPECT_TRUE(e2e::WaitForChange(display, windows[0], 400, 360, 200, 40, before, kStartMs))
+      << "no frame after the device was lost";
   std::vector<uint32_t> after = display.Capture(windows[0], 400, 360, 200, 40);
-  EXPECT_NE(before, after) << "no frame after the device was lost";
   EXPECT_GT(e2e::CountGlyphEdges(after, 200), 20);  // drawn with the device states set again
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);

@@ -35,6 +35,24 @@ std::vector<std::string> FilesIn(const std::string& directory) {
   return names;
 }
 
+// Polls the file OpenAL Soft's writer fills until its data holds `seconds` of sound. Its header
+// (written first) gives the rate and frame size; the data grows behind it as the mixer runs.
+bool WaitForRecordedSeconds(const std::string& path, int seconds, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 200) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> header(44);
+    if (file.read(reinterpret_cast<char*>(header.data()), 44)) {
+      const uint32_t rate = header[24] | header[25] << 8 | header[26] << 16 | uint32_t(header[27]) << 24;
+      const uint32_t frameBytes = header[32] | header[33] << 8;
+      file.seekg(0, std::ios::end);
+      const auto size = static_cast<uint64_t>(file.tellg());
+      if (rate > 0 && frameBytes > 0 && size >= 44 + uint64_t(rate) * frameBytes * seconds) return true;
+    }
+    e2e::SleepMs(200);
+  }
+  return false;
+}
+
 class SoundEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +74,9 @@ class SoundEndToEnd : public ::testing::Test {
                            values;
     e2e::Program program({"/s"}, registry, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config, "TMPDIR=" + temp});
     EXPECT_EQ(display.WaitForWindows("Brennmoor SS", 1, kStartMs).size(), 1u);
-    e2e::SleepMs(seconds * 1000);
+    // The sound starts once the scene has loaded, which on a busy machine takes a while: wait
+    // for the recording itself to hold the seconds asked for.
+    EXPECT_TRUE(WaitForRecordedSeconds(output, seconds, kStartMs)) << output;
     display.PressKey("space");
     EXPECT_EQ(program.WaitForExit(kExitMs), 0);
     EXPECT_TRUE(FilesIn(temp).empty()) << "the audio library's copy is removed at the end";
