@@ -24,6 +24,13 @@ class SdlContext final : public GlContext {
   }
   bool WindowSize(int* width, int* height) override {
     SDL_GL_GetDrawableSize(window_, width, height);
+    // The software renderer's window surface can keep its old size after the window changed
+    // size; binding the window afresh makes the driver take the window's geometry again.
+    if (*width != lastWidth_ || *height != lastHeight_) {
+      if (lastWidth_ != 0 && SDL_GL_MakeCurrent(window_, nullptr) == 0) MakeCurrent();
+      lastWidth_ = *width;
+      lastHeight_ = *height;
+    }
     return true;
   }
   void SetSwapInterval(int interval) override {
@@ -62,6 +69,7 @@ class SdlContext final : public GlContext {
   SDL_Window* window_;
   SDL_GLContext context_;
   int interval_ = 0;
+  int lastWidth_ = 0, lastHeight_ = 0;
   std::chrono::steady_clock::time_point lastSwap_;
 };
 
