@@ -6,7 +6,9 @@
 
 #include "d3d8.h"
 
-struct NullDirect3D : public IDirect3D8 {
+// The reference count every null object keeps, and the result its methods give.
+template <class Interface>
+struct NullObject : public Interface {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -14,6 +16,12 @@ struct NullDirect3D : public IDirect3D8 {
     if (left == 0) delete this;
     return left;
   }
+  virtual ~NullObject() = default;
+  ULONG references = 1;
+  HRESULT result = E_NOTIMPL;
+};
+
+struct NullDirect3D : public NullObject<IDirect3D8> {
   STDMETHOD(RegisterSoftwareDevice)(void* pInitializeFunction) override { return result; }
   STDMETHOD_(UINT, GetAdapterCount)() override { return {}; }
   STDMETHOD(GetAdapterIdentifier)(UINT Adapter, DWORD Flags, D3DADAPTER_IDENTIFIER8* pIdentifier) override { return result; }
@@ -27,19 +35,9 @@ struct NullDirect3D : public IDirect3D8 {
   STDMETHOD(GetDeviceCaps)(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS8* pCaps) override { return result; }
   STDMETHOD_(HMONITOR, GetAdapterMonitor)(UINT Adapter) override { return {}; }
   STDMETHOD(CreateDevice)(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters, IDirect3DDevice8** ppReturnedDeviceInterface) override { return result; }
-  virtual ~NullDirect3D() = default;
-  ULONG references = 1;
-  HRESULT result = E_NOTIMPL;
 };
 
-struct NullDevice : public IDirect3DDevice8 {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
+struct NullDevice : public NullObject<IDirect3DDevice8> {
   STDMETHOD(TestCooperativeLevel)() override { return result; }
   STDMETHOD_(UINT, GetAvailableTextureMem)() override { return {}; }
   STDMETHOD(ResourceManagerDiscardBytes)(DWORD Bytes) override { return result; }
@@ -134,19 +132,9 @@ struct NullDevice : public IDirect3DDevice8 {
   STDMETHOD(DrawRectPatch)(UINT Handle, CONST float* pNumSegs, CONST D3DRECTPATCH_INFO* pRectPatchInfo) override { return result; }
   STDMETHOD(DrawTriPatch)(UINT Handle, CONST float* pNumSegs, CONST D3DTRIPATCH_INFO* pTriPatchInfo) override { return result; }
   STDMETHOD(DeletePatch)(UINT Handle) override { return result; }
-  virtual ~NullDevice() = default;
-  ULONG references = 1;
-  HRESULT result = E_NOTIMPL;
 };
 
-struct NullTexture : public IDirect3DTexture8 {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
+struct NullTexture : public NullObject<IDirect3DTexture8> {
   STDMETHOD(GetDevice)(IDirect3DDevice8** ppDevice) override { return result; }
   STDMETHOD(SetPrivateData)(REFGUID refguid, CONST void* pData, DWORD SizeOfData, DWORD Flags) override { return result; }
   STDMETHOD(GetPrivateData)(REFGUID refguid, void* pData, DWORD* pSizeOfData) override { return result; }
@@ -163,7 +151,4 @@ struct NullTexture : public IDirect3DTexture8 {
   STDMETHOD(LockRect)(UINT Level, D3DLOCKED_RECT* pLockedRect, CONST RECT* pRect, DWORD Flags) override { return result; }
   STDMETHOD(UnlockRect)(UINT Level) override { return result; }
   STDMETHOD(AddDirtyRect)(CONST RECT* pDirtyRect) override { return result; }
-  virtual ~NullTexture() = default;
-  ULONG references = 1;
-  HRESULT result = E_NOTIMPL;
 };
