@@ -79,4 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
                 D3DFMT_DXT1, 12, 0}),
     [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
 
+// The vector encoder's own hazards: levels narrower than a block (the last mips), alpha at and
+// next to its extremes, and a level large enough to be split between threads whose sides are no
+// multiple of 4, so that the split row and both edges meet in one image.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Compression,
+    testing::Values(
+        Picture{"OneByOne", 1, 1, [](int, int) { return Argb(77, 200, 100, 50); }, D3DFMT_DXT5, 4, 0},
+        // Four colours evenly spaced on one line: the four palette steps hold them.
+        Picture{"TwoByTwo", 2, 2, [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
+                D3DFMT_DXT1, 8, 0},
+        // A ramp over 3 x 3 whose repeated edges make five levels: a sixth of the blue range of 120.
+        Picture{"ThreeByThree", 3, 3,
+                [](int x, int y) { return Argb(255 - 40 * (x + y), 120, 60 + 20 * (x + y), 30 * (x + y)); },
+                D3DFMT_DXT5, 24, 12},
+        // Per block: 0, 1, 254 and 255 side by side; then alpha 100 and 101; then all clear.
+        Picture{"AlphaExtremes", 12, 4,
+                [](int x, int y) {
+                  static constexpr int kFirst[4] = {0, 1, 254, 255};
+                  const int alpha = x < 4 ? kFirst[(x + y) % 4] : x < 8 ? 100 + (x + y) % 2 : 0;
+                  return Argb(alpha, 90, 90, 90);
+                },
+                D3DFMT_DXT5, 4, 1},
+        Picture{"SplitBetweenThreads", 262, 258,
+                [](int x, int y) { return Argb(255 - y * 255 / 257, x * 255 / 261, y * 255 / 257, 128); },
+                D3DFMT_DXT5, 8, 10}),
+    [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
+
 }  // namespace
