@@ -40,6 +40,24 @@ bool WaitForChange(Display& display, Window window, int x, int y, int width, int
   return false;
 }
 
+std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs) {
+  std::map<int, ControlBox> layout;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    std::ifstream in(path);
+    int id;
+    ControlBox box;
+    while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
+    if (!layout.empty() || std::chrono::steady_clock::now() >= deadline) return layout;
+    SleepMs(100);
+  }
+}
+
+bool Viewable(Display& display, Window window) {
+  XWindowAttributes attributes = {};
+  return XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
 // ---- Program ----
 
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,
