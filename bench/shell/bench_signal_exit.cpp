@@ -22,27 +22,15 @@ namespace {
 constexpr const char* kDialogCaption = "3D Brennmoor Screensaver Configuration";
 constexpr int kAboutButton = 1062;
 
-// Any pixel that is not black: the window shows a picture (the loading screen comes first).
-bool WaitForPicture(e2e::Display& display, Window window, int timeoutMs) {
-  const XWindowAttributes a = display.Attributes(window);
-  const std::vector<uint32_t> black(static_cast<size_t>(a.width) * a.height, 0);
-  return e2e::WaitForChange(display, window, 0, 0, a.width, a.height, black, timeoutMs);
-}
-
-Window MainWindow(e2e::Display& display) {
-  const std::vector<Window> windows = display.WaitForWindows(e2e::kTitle, 1, e2e::kStartMs);
-  return windows.empty() ? 0 : windows[0];
-}
-
 bool Loading(e2e::Display& display) {
-  const Window window = MainWindow(display);
-  return window != 0 && WaitForPicture(display, window, e2e::kStartMs);
+  const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
+  return window != 0 && e2e::WaitForPicture(display, window, e2e::kStartMs);
 }
 
-// Two changes of the picture after the first one: the loading picture gave way to frames that move.
+// Two changes after the first picture: the loading picture gave way to frames that move.
 bool FrameLoop(e2e::Display& display) {
-  const Window window = MainWindow(display);
-  if (window == 0 || !WaitForPicture(display, window, e2e::kStartMs)) return false;
+  const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
+  if (window == 0 || !e2e::WaitForPicture(display, window, e2e::kStartMs)) return false;
   const XWindowAttributes a = display.Attributes(window);
   for (int change = 0; change < 2; ++change) {
     const std::vector<uint32_t> before = display.Capture(window, 0, 0, a.width, a.height);
@@ -51,28 +39,19 @@ bool FrameLoop(e2e::Display& display) {
   return true;
 }
 
-bool Mapped(e2e::Display& display, const char* title, Window parent = 0) {
-  const std::vector<Window> windows = display.WaitForWindows(title, 1, e2e::kStartMs, parent);
-  if (windows.empty()) return false;
-  for (int waited = 0; waited < e2e::kStartMs; waited += 20) {
-    if (e2e::Viewable(display, windows[0])) return true;
-    e2e::SleepMs(20);
-  }
-  return false;
-}
-
 std::string LayoutPath() { return ScratchPath("about_layout.txt"); }
 
 bool AboutBox(e2e::Display& display) {
-  if (!Mapped(display, kDialogCaption)) return false;
+  const Window dialog = e2e::WaitForViewable(display, kDialogCaption, e2e::kStartMs);
+  if (dialog == 0) return false;
   const std::map<int, e2e::ControlBox> layout = e2e::ReadDialogLayout(LayoutPath(), e2e::kStartMs);
   if (layout.count(kAboutButton) == 0) return false;
   const e2e::ControlBox& button = layout.at(kAboutButton);
-  const XWindowAttributes dialog = display.Attributes(display.FindWindows(kDialogCaption)[0]);
-  display.MovePointer(dialog.x + button.x + button.width / 2, dialog.y + button.y + button.height / 2);
+  const XWindowAttributes at = display.Attributes(dialog);
+  display.MovePointer(at.x + button.x + button.width / 2, at.y + button.y + button.height / 2);
   e2e::SleepMs(100);
   display.Click(1);
-  return Mapped(display, "About");
+  return e2e::WaitForViewable(display, "About", e2e::kStartMs) != 0;
 }
 
 struct State {
@@ -108,10 +87,12 @@ int main(int argc, char** argv) {
       {"frame loop (/t)", {"/t"}, {}, FrameLoop},
       {"loading screen (/t)", {"/t"}, {}, Loading},
       {"preview (/p)", {"/p", std::to_string(host)}, {},
-       [host](e2e::Display& d) { return Mapped(d, e2e::kTitle, host); }},
-      {"configuration dialog (/c)", {"/c"}, {}, [](e2e::Display& d) { return Mapped(d, kDialogCaption); }},
+       [host](e2e::Display& d) { return e2e::WaitForViewable(d, e2e::kTitle, e2e::kStartMs, host) != 0; }},
+      {"configuration dialog (/c)", {"/c"}, {},
+       [](e2e::Display& d) { return e2e::WaitForViewable(d, kDialogCaption, e2e::kStartMs) != 0; }},
       {"About box (/c)", {"/c"}, {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + LayoutPath()}, AboutBox},
-      {"message box (/t)", {"/t"}, attended, [](e2e::Display& d) { return Mapped(d, "Warning!"); }},
+      {"message box (/t)", {"/t"}, attended,
+       [](e2e::Display& d) { return e2e::WaitForViewable(d, "Warning!", e2e::kStartMs) != 0; }},
   };
   const std::string settings = e2e::SettingsRegistry("\"ShowFPS\"=dword:00000001\n");
   printf("%-28s %5s %9s %9s %9s %7s\n", "state", "runs", "median", "fastest", "slowest", "failed");

@@ -53,9 +53,21 @@ std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutM
   }
 }
 
-bool Viewable(Display& display, Window window) {
-  XWindowAttributes attributes = {};
-  return XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (Window window : display.FindWindows(title, parent)) {
+      if (display.Attributes(window).map_state == IsViewable) return window;
+    }
+    SleepMs(20);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+bool WaitForPicture(Display& display, Window window, int timeoutMs) {
+  const XWindowAttributes a = display.Attributes(window);
+  const std::vector<uint32_t> black(static_cast<size_t>(a.width) * a.height, 0);
+  return WaitForChange(display, window, 0, 0, a.width, a.height, black, timeoutMs);
 }
 
 // ---- Program ----

@@ -78,8 +78,11 @@ struct ControlBox {
 };
 // Polls the file for up to timeoutMs until it lists controls; empty when it never does.
 std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs);
-// True when the window exists and is viewable (mapped, and so are its ancestors).
-bool Viewable(Display& display, Window window);
+// Polls until a window of that title (under parent, as FindWindows) is viewable: mapped, and so
+// are its ancestors. Returns it, or 0 after timeoutMs.
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent = 0);
+// Polls until the window shows a pixel that is not black (its first picture) for up to timeoutMs.
+bool WaitForPicture(Display& display, Window window, int timeoutMs);
 // Polls a region of a window until it shows something other than `before` (a new frame), for up
 // to timeoutMs; a busy machine draws slowly, so callers give a generous deadline.
 bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
