@@ -1,6 +1,8 @@
 // Time from a quit signal to the program's exit, in each mode and state: the real program on the
 // X display of the run, brought into the state by what can be seen of it (a window mapped, the
 // loading picture drawn, frames moving), then SIGTERM, then its exit, polled each millisecond.
+// The default build may have finished loading 400 ms after the loading picture; the asan build
+// has not.
 // Prints per state the median, fastest and slowest of RUNS runs and the runs that did not end
 // with code 0 within 15 s. Usage: bench_signal_exit [RUNS] (bench/shell/signal_exit runs it).
 #include <signal.h>
@@ -22,9 +24,15 @@ namespace {
 constexpr const char* kDialogCaption = "3D Brennmoor Screensaver Configuration";
 constexpr int kAboutButton = 1062;
 
-bool Loading(e2e::Display& display) {
-  const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
-  return window != 0 && e2e::WaitForPicture(display, window, e2e::kStartMs);
+// The loading picture shows; the scene loads behind it (under the sanitizers for about a second,
+// so that a signal some time later arrives in the middle of the scene's textures).
+std::function<bool(e2e::Display&)> Loading(int laterMs) {
+  return [laterMs](e2e::Display& display) {
+    const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
+    if (window == 0 || !e2e::WaitForPicture(display, window, e2e::kStartMs)) return false;
+    e2e::SleepMs(laterMs);
+    return true;
+  };
 }
 
 // Two changes after the first picture: the loading picture gave way to frames that move.
@@ -85,7 +93,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> attended = {"BRENNMOOR_UNATTENDED=0", "CI=", "BRENNMOOR_D3D8_TEXTURE_MEMORY=1K"};
   const State states[] = {
       {"frame loop (/t)", {"/t"}, {}, FrameLoop},
-      {"loading screen (/t)", {"/t"}, {}, Loading},
+      {"loading screen (/t)", {"/t"}, {}, Loading(0)},
+      {"loading screen +400 ms (/t)", {"/t"}, {}, Loading(400)},
       {"preview (/p)", {"/p", std::to_string(host)}, {},
        [host](e2e::Display& d) { return e2e::WaitForViewable(d, e2e::kTitle, e2e::kStartMs, host) != 0; }},
       {"configuration dialog (/c)", {"/c"}, {},
