@@ -1,10 +1,12 @@
 // Prints how closely the S3TC encoder keeps the scene's pictures: every JPEG under a folder (the
 // generated media by default) decoded, halved into its mip chain as the texture loader does,
 // compressed to DXT5 (the texture manager's choice) and decoded back. PSNR of the colour
-// channels per file for the top level and for the whole chain, then over all files.
+// channels per file for the top level and for the whole chain, then over all files, and the
+// time the encoder takes over all the chains.
 #include <stdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
          folder.string().c_str());
   SquaredError allTop, allChain;
   double worstTop = INFINITY;
+  std::vector<std::vector<d3dx8::PixelBuffer>> chains;
+  std::vector<std::vector<uint32_t>> widths, heights;
   for (const std::filesystem::path& path : files) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -66,17 +70,21 @@ int main(int argc, char** argv) {
       fprintf(stderr, "cannot decode %s\n", path.string().c_str());
       return 1;
     }
-    d3dx8::PixelBuffer level = std::move(image.argb), next;
-    uint32_t width = image.width, height = image.height;
-    const SquaredError top = LevelError(level.data(), width, height, D3DFMT_DXT5);
+    std::vector<d3dx8::PixelBuffer> levels;
+    std::vector<uint32_t> levelWidths{image.width}, levelHeights{image.height};
+    levels.push_back(std::move(image.argb));
+    const SquaredError top = LevelError(levels[0].data(), image.width, image.height, D3DFMT_DXT5);
     SquaredError chain = top;
-    while (width > 1 || height > 1) {
-      next.resize(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2));
-      d3dx8::HalveImage(level.data(), width, height, next.data());
-      level.swap(next);
+    for (uint32_t width = image.width, height = image.height; width > 1 || height > 1;) {
+      d3dx8::PixelBuffer next(size_t(std::max(1u, width / 2)) * std::max(1u, height / 2));
+      d3dx8::HalveImage(levels.back().data(), width, height, next.data());
       width = std::max(1u, width / 2), height = std::max(1u, height / 2);
-      chain.Add(LevelError(level.data(), width, height, D3DFMT_DXT5));
+      chain.Add(LevelError(next.data(), width, height, D3DFMT_DXT5));
+      levels.push_back(std::move(next));
+      levelWidths.push_back(width), levelHeights.push_back(height);
     }
+    chains.push_back(std::move(levels));
+    widths.push_back(std::move(levelWidths)), heights.push_back(std::move(levelHeights));
     printf("  %-40s %4ux%-4u %6.2f dB %6.2f dB\n", path.lexically_relative(folder).string().c_str(), image.width,
            image.height, top.Psnr(), chain.Psnr());
     allTop.Add(top), allChain.Add(chain);
@@ -84,5 +92,20 @@ int main(int argc, char** argv) {
   }
   printf("all files: top level %.2f dB (worst file %.2f dB), whole chains %.2f dB\n", allTop.Psnr(), worstTop,
          allChain.Psnr());
+
+  std::vector<unsigned char> blocks(size_t(1024) * 1024);
+  std::vector<double> times;
+  const int runs = 9;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t file = 0; file < chains.size(); ++file)
+      for (size_t level = 0; level < chains[file].size(); ++level)
+        d3dx8::PackBlocks(chains[file][level].data(), widths[file][level], heights[file][level], D3DFMT_DXT5,
+                          blocks.data(), (widths[file][level] + 3) / 4 * 16);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  printf("DXT5 encoding of every chain: median %.2f ms (%.2f..%.2f over %d runs)\n", times[runs / 2], times[0],
+         times[runs - 1], runs);
   return 0;
 }

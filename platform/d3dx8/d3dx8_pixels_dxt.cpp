@@ -86,21 +86,29 @@ int CovarianceSigns(const Block& b, __m128i centre) {
   return _mm_movemask_epi8(_mm_add_epi16(sum, _mm_unpackhi_epi64(sum, sum)));
 }
 
+// Blocks whose widest channel spans less than this keep the bounding box's main diagonal and
+// end points: the 565 rounding is most of their error, which neither the other diagonals nor a
+// fit can lower. More than half the scene's blocks are this flat.
+constexpr uint32_t kFittedSpan = 8;
+
 // The bounding box's corners on the diagonal the colours lie along, pulled in by 1/16 of the
 // range so that end points sit nearer the pixels' mass than the outliers. In and out: the end
-// points' bytes (B, G, R in the low lane).
-void BoundingEndPoints(const Block& b, __m128i& low, __m128i& high) {
+// points' bytes (B, G, R in the low lane). Returns the widest channel's span.
+uint32_t BoundingEndPoints(const Block& b, __m128i& low, __m128i& high) {
   const __m128i range = _mm_subs_epu8(high, low);
   const uint32_t spans = static_cast<uint32_t>(_mm_cvtsi128_si32(range));
   const uint32_t blue = spans & 0xFF, green = spans >> 8 & 0xFF, red = spans >> 16 & 0xFF;
-  const int lead = red > std::max(blue, green) ? 2 : green > blue ? 1 : 0;
-  const int signs = CovarianceSigns(b, _mm_unpacklo_epi8(_mm_avg_epu8(low, high), _mm_setzero_si128()));
-  // Channel c falls as the lead rises where their pair's covariance is negative; the pair of
-  // channels c and c + 1 (mod 3) is at bit 2c + 1.
+  const uint32_t widest = std::max({blue, green, red});
   uint32_t falling = 0;
-  for (int c = 0; c < 3; ++c) {
-    const int pair = (c + 1) % 3 == lead ? c : lead;
-    if (c != lead && (signs >> (2 * pair + 1) & 1)) falling |= 0xFFu << (8 * c);
+  if (widest >= kFittedSpan) {
+    const int lead = red > std::max(blue, green) ? 2 : green > blue ? 1 : 0;
+    const int signs = CovarianceSigns(b, _mm_unpacklo_epi8(_mm_avg_epu8(low, high), _mm_setzero_si128()));
+    // Channel c falls as the lead rises where their pair's covariance is negative; the pair of
+    // channels c and c + 1 (mod 3) is at bit 2c + 1.
+    for (int c = 0; c < 3; ++c) {
+      const int pair = (c + 1) % 3 == lead ? c : lead;
+      if (c != lead && (signs >> (2 * pair + 1) & 1)) falling |= 0xFFu << (8 * c);
+    }
   }
   const __m128i inset = _mm_and_si128(_mm_srli_epi16(range, 4), _mm_set1_epi8(0x0F));
   low = _mm_adds_epu8(low, inset);
@@ -109,6 +117,7 @@ void BoundingEndPoints(const Block& b, __m128i& low, __m128i& high) {
       _mm_and_si128(_mm_xor_si128(low, high), _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(falling)), 0));
   low = _mm_xor_si128(low, swapped);
   high = _mm_xor_si128(high, swapped);
+  return widest;
 }
 
 // End points rounded to 565 words and the colours a decoder widens those to, as 16-bit lanes
@@ -240,12 +249,12 @@ bool FitEndPoints(const Block& b, const Steps& s, __m128i& low, __m128i& high) {
 }
 
 void EncodeColour(const Block& b, __m128i low, __m128i high, unsigned char out[8]) {
-  BoundingEndPoints(b, low, high);
+  const uint32_t span = BoundingEndPoints(b, low, high);
   Quantised ends = Quantise(low, high);
   const Steps steps = ProjectOntoAxis(b, ends.widened);
   // The fitted end points are the best for these steps, so the steps stay: projecting again
   // would cost a third of the encoder's time for a quarter of a dB on the scene's pictures.
-  if (FitEndPoints(b, steps, low, high)) ends = Quantise(low, high);
+  if (span >= kFittedSpan && FitEndPoints(b, steps, low, high)) ends = Quantise(low, high);
   uint32_t indices = ColourIndices(steps);
   uint32_t low565 = ends.low565, high565 = ends.high565;
   // Four-colour blocks need the first end point above the second; swapping them swaps indices 0
