@@ -111,7 +111,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
     samplerDirty_[s] = true;
   }
   swapChain_ = std::make_unique<SwapChain>(this);
-  if (!swapChain_->CreatePresenter()) return D3DERR_NOTAVAILABLE;
+  swapChain_->CreatePresenter();
 
   const HRESULT hr = CreateSwapBuffers();
   if (FAILED(hr)) return hr;
