@@ -149,6 +149,8 @@ Device::~Device() {
   for (int s = 0; s < kMaxStreams; ++s)
     if (streams_[s]) streams_[s]->Unbind();
   if (indices_) indices_->Unbind();
+  if (upVertices_) upVertices_->Unbind();
+  if (upIndices_) upIndices_->Unbind();
   DestroySwapBuffers();
   swapChain_.reset();
   for (auto& [key, program] : programs_) glDeleteProgram(program.program);
