@@ -204,7 +204,8 @@ void SaverShell::CreateShell(HINSTANCE moduleInstance) {
     previewWait = 1;
     PostMessageA(mainWindow, WM_USER, 0, 0);
     MSG message;
-    while (previewWait) {
+    // A host destroyed meanwhile ends the wait: its timer went with the window.
+    while (previewWait && !quit) {
       BOOL result = GetMessageA(&message, mainWindow, 0, 0);
       if (result == 0 || result == -1) {
         PostQuitMessage(0);
@@ -305,7 +306,6 @@ void SaverShell::RunSaver() {
   }
 
   SetTimer(mainWindow, kFrameRateTimer, 1000, nullptr);
-  quit = false;
   lastFrameTime = timeGetTime();
   MSG message = {};
   while (message.message != WM_QUIT && !quit) {
