@@ -118,9 +118,9 @@ TEST_F(ShellEndToEnd, SaverEndsWhenAnotherWindowTakesTheFocus) {
   e2e::Program program({"/s"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  // The saver has the focus and runs its frame loop, which reads the focus change.
+  // Taken as soon as the saver has it, while it may still be loading: the saver hears of it
+  // once its frame loop runs, however short a time it held the focus.
   EXPECT_TRUE(e2e::WaitUntil([&] { return display.Focus() == windows[0]; }, kStartMs));
-  EXPECT_TRUE(WaitForFrames(display, windows[0], 2, kStartMs));
   EXPECT_TRUE(program.Running());
   Window other = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 50, 50, 0, 0, 0);
   XSetWindowAttributes above = {};
