@@ -18,26 +18,6 @@ namespace {
 constexpr const char* kCaption = "3D Brennmoor Screensaver Configuration";
 constexpr int kStartMs = 60000;
 
-struct Box {
-  int x, y, width, height;
-};
-
-// The control positions the dialog backend reports, in the dialog window's coordinates (the
-// file appears whole, by a rename).
-std::map<int, Box> ReadLayout(const std::string& path, int timeoutMs) {
-  std::map<int, Box> layout;
-  e2e::WaitUntil(
-      [&] {
-        std::ifstream in(path);
-        int id;
-        Box box;
-        while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
-        return !layout.empty();
-      },
-      timeoutMs);
-  return layout;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -56,7 +36,7 @@ void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, int 
 }
 
 // The server queues the pointer's move before the click, and the dialog handles them in order.
-void ClickInside(e2e::Display& display, const XWindowAttributes& window, const Box& box) {
+void ClickInside(e2e::Display& display, const XWindowAttributes& window, const e2e::ControlBox& box) {
   display.MovePointer(window.x + box.x + 6, window.y + box.y + box.height / 2);
   display.Click(1);
 }
@@ -69,7 +49,7 @@ TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
 
   const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  const std::map<int, e2e::ControlBox> layout = e2e::ReadDialogLayout(layoutPath, 10000);
   for (int id : {1117, 1011, 1012, 1118, 1023, 1020, 1021, 1022, 1119, 1106, 1046, 1122, 1047, 1112, 1123, 1044,
                  1043, 1110, 1111, 1045, 1120, 1124, 1061, 1062, 1063, 1, 2}) {
     EXPECT_EQ(layout.count(id), 1u) << "control " << id;
@@ -92,7 +72,7 @@ TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
   WritePpm(std::string(BRENNMOOR_BINARY_DIR) + "/tests/config_dialog.ppm", pixels, window.width, window.height);
 
   // The check box shows its new state before OK is clicked, as a user would see it.
-  const Box& showFps = layout.at(1044);
+  const e2e::ControlBox& showFps = layout.at(1044);
   const std::vector<uint32_t> unchecked = display.Capture(windows[0], showFps.x, showFps.y, 20, showFps.height);
   ClickInside(display, window, showFps);
   EXPECT_TRUE(e2e::WaitForChange(display, windows[0], showFps.x, showFps.y, 20, showFps.height, unchecked, kStartMs));
@@ -113,7 +93,7 @@ TEST(ConfigDialogEndToEnd, QuitSignalInTheAboutBoxEndsTheProgramWithoutSaving) {
   e2e::Program program({"/c"}, "", {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + layoutPath});
   const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  const std::map<int, e2e::ControlBox> layout = e2e::ReadDialogLayout(layoutPath, 10000);
   ASSERT_EQ(layout.count(1062), 1u);
   const std::string before = ReadFile(program.registryPath());
   ClickInside(display, display.Attributes(windows[0]), layout.at(1062));  // About...

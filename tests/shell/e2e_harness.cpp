@@ -66,6 +66,31 @@ bool WaitForGlyphs(Display& display, Window window, int x, int y, int width, int
                    timeoutMs);
 }
 
+std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs) {
+  std::map<int, ControlBox> layout;
+  WaitUntil(
+      [&] {
+        std::ifstream in(path);
+        int id;
+        ControlBox box;
+        while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
+        return !layout.empty();
+      },
+      timeoutMs);
+  return layout;
+}
+
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent) {
+  const std::vector<Window> shown = display.WaitForWindows(title, 1, timeoutMs, parent);
+  return shown.empty() ? 0 : shown.front();
+}
+
+bool WaitForPicture(Display& display, Window window, int timeoutMs) {
+  const XWindowAttributes a = display.Attributes(window);
+  const std::vector<uint32_t> black(static_cast<size_t>(a.width) * a.height, 0);
+  return WaitForChange(display, window, 0, 0, a.width, a.height, black, timeoutMs);
+}
+
 // ---- Program ----
 
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,20 @@ void SleepMs(int ms);
 // Polls every pollMs until the condition holds (true) or timeoutMs have passed (false). A busy
 // machine starts and draws slowly, so callers give generous deadlines; a passing wait ends early.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
+
+// A control's place in its dialog window, as the dialog backend writes it when the program runs
+// with BRENNMOOR_DIALOG_LAYOUT_FILE: one "id x y width height" line per control.
+struct ControlBox {
+  int x, y, width, height;
+};
+// Polls the file for up to timeoutMs until it lists controls (it appears whole, by a rename);
+// empty when it never does.
+std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs);
+// The first window of that title (under parent, as FindWindows) that is viewable: mapped, and so
+// are its ancestors (Display::WaitForWindows). Returns it, or 0 after timeoutMs.
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent = 0);
+// Polls until the window shows a pixel that is not black (its first picture) for up to timeoutMs.
+bool WaitForPicture(Display& display, Window window, int timeoutMs);
 // Polls a region of a window until it shows something other than `before` (a new frame).
 bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
                    const std::vector<uint32_t>& before, int timeoutMs);
