@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -80,9 +81,12 @@ int RunAs(const Account& account, std::vector<std::string> argv, std::vector<std
 
 // ---- Processes of the hack ---------------------------------------------------------------------
 
-// Live processes (zombies left out) whose executable is the file at path.
+// Live processes (zombies left out) whose executable is the file at path, but not their own
+// children: a library's fork on its way to running a helper (D-Bus starting its session bus)
+// shows the parent's executable until it calls exec.
 std::vector<pid_t> ProcessesRunning(const std::string& path) {
   std::vector<pid_t> found;
+  std::vector<pid_t> parents;
   char wanted[PATH_MAX];
   if (realpath(path.c_str(), wanted) == nullptr) return found;
   DIR* proc = opendir("/proc");
@@ -99,12 +103,18 @@ std::vector<pid_t> ProcessesRunning(const std::string& path) {
     std::ifstream stat(base + "/stat");
     std::string line;
     std::getline(stat, line);
+    // "pid (name) state ppid ...", where the name may hold spaces and parentheses.
     const size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') continue;
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
     found.push_back(pid);
+    parents.push_back(static_cast<pid_t>(std::atoi(line.c_str() + close + 4)));
   }
   closedir(proc);
-  return found;
+  std::vector<pid_t> hacks;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (std::find(found.begin(), found.end(), parents[i]) == found.end()) hacks.push_back(found[i]);
+  }
+  return hacks;
 }
 
 // ---- What the screen shows -------------------------------------------------------------------
