@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as the scene map, loading its models and animations from the
-// generated scene archive, then moved and drawn once. The archive's model files are packed again
-// stored and not solid, so that each input spends its time in the loaders rather than in
-// decoding the solid archive from its start once per file.
+// generated scene archive, then moved along the generated scene's tracks and drawn once. The
+// archive's model files are packed again stored and not solid, so that each input spends its
+// time in the loaders rather than in decoding the solid archive from its start once per file.
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,7 +11,6 @@
 
 #include "archive_reader.h"
 #include "archive_writer.h"
-#include "scene/camera_tracks.h"
 #include "scene/fuzz/scene_fuzz_device.h"
 #include "scene/scene_map.h"
 
@@ -40,15 +39,10 @@ std::vector<uint8_t> StoredModels() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::vector<uint8_t> archiveBytes = StoredModels();
-  static TrackSet* tracks = [] {
-    auto* set = new TrackSet;
-    InitTrackSet(set);
-    return set;
-  }();
   {
     MemoryArchive archive = {archiveBytes.data(), uint32_t(archiveBytes.size()), 0};
     auto map = std::make_unique<SceneMap>();
-    map->tracks = tracks;
+    map->tracks = SceneTracks();
     LoadSceneMap(map.get(), &archive, bytes, DWORD(size));
     map->creaturesMove = true;
     MoveCreatures(map.get(), 0.5f);
