@@ -114,11 +114,13 @@ HRESULT SwapChain::CreateBuffers(D3DPRESENT_PARAMETERS* params) {
   }
   if (samples != D3DMULTISAMPLE_NONE) {
     glCreateTextures(GL_TEXTURE_2D, 1, &resolveTexture_);
-    glTextureStorage2D(resolveTexture_, 1, GL_RGBA8, width_, height_);
+    glTextureStorage2D(resolveTexture_, 1, format->internalFormat, width_, height_);
     glNamedFramebufferTexture(resolveFbo_, GL_COLOR_ATTACHMENT0, resolveTexture_, 0);
   }
+  // The front image keeps the back buffer's format, so that presenting is a plain copy: a blit
+  // between formats (X8 into A8) is a shader pass for the software renderer.
   glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
-  glTextureStorage2D(frontTexture_, 1, GL_RGBA8, width_, height_);
+  glTextureStorage2D(frontTexture_, 1, format->internalFormat, width_, height_);
   glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
   return D3D_OK;
 }

@@ -174,10 +174,16 @@ std::unique_ptr<NativeWindow> CreateX11ChildWindow(WindowRecord& record, unsigne
   int width = record.clientRect.right - record.clientRect.left;
   int height = record.clientRect.bottom - record.clientRect.top;
   if (width <= 0 || height <= 0) return nullptr;
-  Window child = XCreateSimpleWindow(display, parent, record.clientRect.left, record.clientRect.top,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                     BlackPixel(display, DefaultScreen(display)),
-                                     BlackPixel(display, DefaultScreen(display)));
+  // The child takes the screen's default visual, which GL renders into, whatever the host's
+  // window has: a host may hand over a depth-32 window, into which GL draws nothing.
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes look = {};
+  look.background_pixel = look.border_pixel = BlackPixel(display, screen);
+  look.colormap = DefaultColormap(display, screen);
+  Window child = XCreateWindow(display, parent, record.clientRect.left, record.clientRect.top,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                               DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
+                               CWBackPixel | CWBorderPixel | CWColormap, &look);
   XStoreName(display, child, record.title.c_str());
   if (parent == DefaultRootWindow(display)) {
     // On the root window itself: out of the window manager's hands and below every other

@@ -3,6 +3,7 @@
 // ended by signals and by the window's destruction; and the errors a user can act on.
 #include "e2e_harness.h"
 
+#include <X11/Xutil.h>
 #include <signal.h>
 
 #include <chrono>
@@ -76,9 +77,17 @@ class HackEndToEnd : public ::testing::Test {
     ASSERT_NE(display.get(), nullptr) << "no X display";
     display.MovePointer(1010, 750);
   }
-  Window Host(int x, int y, int width, int height) {
-    Window host = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), x, y,
-                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+  // A host window of the given depth: a daemon that picks a GL or compositing visual hands
+  // over a depth-32 window.
+  Window Host(int x, int y, int width, int height, int depth = 24) {
+    Display* d = display.get();
+    XVisualInfo visual{};
+    if (!XMatchVisualInfo(d, DefaultScreen(d), depth, TrueColor, &visual)) return 0;
+    XSetWindowAttributes look{};
+    look.colormap = XCreateColormap(d, DefaultRootWindow(d), visual.visual, AllocNone);
+    Window host = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, depth, InputOutput, visual.visual,
+                                CWColormap | CWBorderPixel | CWBackPixel, &look);
     XMapWindow(display.get(), host);
     XSync(display.get(), False);
     return host;
@@ -147,7 +156,8 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
 }
 
 TEST_F(HackEndToEnd, RootDrawsIntoTheDaemonsWindowOrOnTheRootWindow) {
-  Window daemonWindow = Host(600, 400, 160, 120);
+  Window daemonWindow = Host(600, 400, 160, 120, 32);
+  ASSERT_NE(daemonWindow, 0u) << "no depth-32 visual";
   e2e::Program hosted({"--root"}, "", {"XSCREENSAVER_WINDOW=" + Hex(daemonWindow)});
   e2e::Program onRoot({"-root"});
   auto inHost = display.WaitForWindows(kTitle, 1, kStartMs, daemonWindow);
