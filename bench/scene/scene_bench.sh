@@ -51,6 +51,13 @@ run() {
   MESA_SHADER_CACHE_DIR=$cache "$tool" --benchmark --size "$size" --frames "$frames" --step-ms 40 --seed "$seed" \
     --start-ms 0 "$@" | tail -n 1
 }
+# One run of the base build, its figures added to the base's lists.
+run_base() {
+  local line
+  line=$(run "$base_tool" "$@")
+  base_ms+=("$(field ms_per_frame <<<"$line")") base_startup+=("$(field startup_ms <<<"$line")")
+  base_memory+=("$(field peak_rss_mb <<<"$line")")
+}
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
 # median, minimum and maximum of the numbers on stdin
 stats() { sort -g | awk '{v[NR]=$1} END {if (NR) printf "%.1f %.1f %.1f\n", v[int((NR+1)/2)], v[1], v[NR]}'; }
@@ -63,18 +70,18 @@ echo "cold start (empty shader cache, not counted below) at 800x600, seed $first
      "startup_ms=$(field startup_ms <<<"$line") peak_rss_mb=$(field peak_rss_mb <<<"$line")"
 [[ -n $base_tool ]] && run "$base_tool" 800x600 "$first_seed" >/dev/null
 for size in 800x600 1280x720; do
-  new_ms=() base_ms=() startup=() memory=()
+  new_ms=() base_ms=() base_startup=() base_memory=() startup=() memory=()
   slowest_seed=0 slowest=0
   i=0
   for seed in $seeds; do
     seed_ms=()
     for ((round = 0; round < rounds; round++)); do
       # Interleaved, the order alternating, so that load from elsewhere falls on both builds.
-      if [[ -n $base_tool && $((i % 2)) == 1 ]]; then base_ms+=("$(run "$base_tool" "$size" "$seed" | field ms_per_frame)"); fi
+      if [[ -n $base_tool && $((i % 2)) == 1 ]]; then run_base "$size" "$seed"; fi
       line=$(run "$tool" "$size" "$seed")
       seed_ms+=("$(field ms_per_frame <<<"$line")")
       startup+=("$(field startup_ms <<<"$line")") memory+=("$(field peak_rss_mb <<<"$line")")
-      if [[ -n $base_tool && $((i % 2)) == 0 ]]; then base_ms+=("$(run "$base_tool" "$size" "$seed" | field ms_per_frame)"); fi
+      if [[ -n $base_tool && $((i % 2)) == 0 ]]; then run_base "$size" "$seed"; fi
       i=$((i + 1))
     done
     new_ms+=("${seed_ms[@]}")
@@ -89,9 +96,13 @@ for size in 800x600 1280x720; do
        "peak_rss_mb median=$memory_median min=$memory_min max=$memory_max"
   if [[ -n $base_tool ]]; then
     read -r base_median _ base_max < <(printf '%s\n' "${base_ms[@]}" | stats)
+    read -r base_startup_median base_startup_min base_startup_max < <(printf '%s\n' "${base_startup[@]}" | stats)
+    read -r base_memory_median base_memory_min base_memory_max < <(printf '%s\n' "${base_memory[@]}" | stats)
     awk -v n="$new_median" -v b="$base_median" -v m="$base_max" -v c="$base_commit" -v s="$size" -v r="${#base_ms[@]}" 'BEGIN {
       printf "size=%s base %s runs=%d ms_per_frame median=%.1f slowest run=%.1f; this build / base = %.3f (%s by %.0f%%)\n",
              s, c, r, b, m, n / b, n <= b ? "faster" : "slower", (n <= b ? b / n - 1 : n / b - 1) * 100 }'
+    echo "size=$size base $base_commit startup_ms median=$base_startup_median min=$base_startup_min" \
+         "max=$base_startup_max peak_rss_mb median=$base_memory_median min=$base_memory_min max=$base_memory_max"
   fi
 done
 
