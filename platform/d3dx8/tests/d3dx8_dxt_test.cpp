@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Picture{"OneByOne", 1, 1, [](int, int) { return Argb(77, 200, 100, 50); }, D3DFMT_DXT5, 4, 0},
         // Four colours evenly spaced on one line: the four palette steps hold them.
-        Picture{"TwoByTwo", 2, 2, [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
+        Picture{"TwoByTwo", 2, 2,
+                [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
                 D3DFMT_DXT1, 8, 0},
         // A ramp over 3 x 3 whose repeated edges make five levels: a sixth of the blue range of 120.
         Picture{"ThreeByThree", 3, 3,
