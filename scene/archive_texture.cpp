@@ -6,10 +6,11 @@
 #include <stdlib.h>
 
 #include "media/archive_reader.h"
+#include "scene/load_cancel.h"
 
 TextureRef LoadArchiveTexture(MemoryArchive* archive, const char* folder, const char* name) {
   TextureRef ref;
-  if (archive == nullptr || name == nullptr || name[0] == 0) return ref;
+  if (archive == nullptr || name == nullptr || name[0] == 0 || LoadCancelled()) return ref;
   char path[260];
   snprintf(path, sizeof path, "%s%s", folder, name);
   uint8_t* bytes = nullptr;

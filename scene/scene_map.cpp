@@ -8,6 +8,7 @@
 
 #include "media/archive_reader.h"
 #include "scene/byte_reader.h"
+#include "scene/load_cancel.h"
 #include "scene/scene_file.h"
 #include "scene/model_animation.h"
 
@@ -83,7 +84,7 @@ void ReadSceneMap(SceneMap* map, const BYTE* bytes, DWORD size) {
 
 void LoadSceneMap(SceneMap* map, MemoryArchive* archive, const BYTE* bytes, DWORD size) {
   ReadSceneMap(map, bytes, size);
-  for (int m = 0; m < map->modelCount; ++m) {
+  for (int m = 0; m < map->modelCount && !LoadCancelled(); ++m) {
     MapModelSlot& slot = map->slots[m];
     uint8_t* file = nullptr;
     uint32_t fileSize = 0;

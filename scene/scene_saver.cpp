@@ -17,9 +17,11 @@
 #include "scene/archive_texture.h"
 #include "scene/billboards.h"
 #include "scene/grass.h"
+#include "scene/load_cancel.h"
 #include "settings/default_settings.h"
 #include "settings/saver_settings.h"
 #include "shell/log_file.h"
+#include "shell/quit_request.h"
 
 float ShaderTime = 0;
 
@@ -151,6 +153,8 @@ void SceneSaver::DrawSceneInto(void* context, IDirect3DDevice8* device) {
 // ---- Load sequence ------------------------------------------------------------------------------
 
 int SceneSaver::LoadScene(IDirect3DDevice8* device) {
+  // A quit request that arrives meanwhile ends the load at the next texture or model.
+  SetLoadCancelCheck(QuitRequested);
   SeedRandom(SceneSeed());
   fadeTimer = 0;
   fadeTimerLimit = 2;
@@ -262,6 +266,7 @@ int SceneSaver::LoadScene(IDirect3DDevice8* device) {
 
   log->LogLine("Textures was Loaded.");
   log->LogLine("");
+  SetLoadCancelCheck(nullptr);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
+#include "shell/quit_request.h"
 #include "shell/saver_shell.h"
 
 void FillGammaRamp(int gammControl, D3DGAMMARAMP* ramp) {
@@ -99,6 +100,6 @@ int SaverShell::CreateDevice(HWND window) {
   log->LogLine("Create D3D_Device Complete");
   SetDeviceStates(device);
   log->LogLine("Init D3D_Device Complete");
-  ShowLoadingScreen(device);
+  if (!QuitRequested()) ShowLoadingScreen(device);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
+#include "shell/quit_request.h"
 #include "settings/config_dialog.h"
 #include "settings/default_settings.h"
 #include "settings/saver_settings.h"
@@ -204,7 +205,9 @@ void SaverShell::CreateShell(HINSTANCE moduleInstance) {
     previewWait = 1;
     PostMessageA(mainWindow, WM_USER, 0, 0);
     MSG message;
-    while (previewWait) {
+    // A close ends the wait at once (the frame loop starts afresh and ends at the next close: a
+    // quit signal's close comes again every 100 ms).
+    while (previewWait && !quit) {
       BOOL result = GetMessageA(&message, mainWindow, 0, 0);
       if (result == 0 || result == -1) {
         PostQuitMessage(0);
@@ -297,11 +300,15 @@ void SaverShell::RunSaver() {
       MessageBoxA(mainWindow, "Could not find any compatible Direct3D\ndevices.", "Error!", MB_ICONERROR);
       return;
     }
-    LoadDigitTextures();
-    LoadScene(device);
-    AfterSceneLoaded(device);
-    StartSound();
-    log->LogLine("All Data Was Loaded.");
+    // Loading pumps no messages, so each step first looks whether the run was asked to end
+    // meanwhile; the request stays queued, and the loop below ends the run with it at once.
+    if (!QuitRequested()) LoadDigitTextures();
+    if (!QuitRequested()) LoadScene(device);
+    if (!QuitRequested()) {
+      AfterSceneLoaded(device);
+      StartSound();
+      log->LogLine("All Data Was Loaded.");
+    }
   }
 
   SetTimer(mainWindow, kFrameRateTimer, 1000, nullptr);

@@ -1,7 +1,8 @@
 // Prints the cost of D3DXCreateTextureFromFileInMemoryEx on a 512x512 JPEG (file size, full mip
 // chain, managed pool) as a ratio to libjpeg-turbo decoding the same file on its own: once on a
 // headless Direct3D 8 device (in the file's format and compressed to DXT5), once on a device that
-// only keeps pixels in memory (D3DX's share).
+// only keeps pixels in memory (D3DX's share). Then the loader's steps one by one: decoding into
+// ARGB, halving into the mip chain, and the S3TC encoder on the top level and on the chain.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -14,6 +15,8 @@
 
 #include "d3d8.h"
 #include "d3dx8.h"
+#include "platform/d3dx8/d3dx8_image.h"
+#include "platform/d3dx8/d3dx8_pixels.h"
 #include "tests/support/null_device.h"
 #include "test_images.h"
 
@@ -163,6 +166,55 @@ bool Compare(const std::vector<unsigned char>& file, IDirect3DDevice8* device, c
   return true;
 }
 
+// The median time of `work` over `runs` calls, after one call to warm up.
+template <typename Work>
+double MedianMs(int runs, Work work) {
+  work();
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(Milliseconds(start));
+  }
+  return Median(times);
+}
+
+// The texture loader's steps on their own, each timed alone.
+void PrintSteps(const std::vector<unsigned char>& file) {
+  const int runs = 100;
+  d3dx8::DecodedImage image;
+  const double decodeMs = MedianMs(runs, [&] {
+    image = d3dx8::DecodedImage{};
+    d3dx8::DecodeImage(file.data(), file.size(), &image);
+  });
+  // The chain below the top level, each level halved from the one above.
+  std::vector<d3dx8::PixelBuffer> chain{image.argb};
+  std::vector<uint32_t> sides{image.width};
+  for (uint32_t side = image.width / 2; side >= 1; side /= 2) {
+    chain.emplace_back(size_t(side) * side);
+    sides.push_back(side);
+  }
+  const double halveMs = MedianMs(runs, [&] {
+    for (size_t level = 1; level < chain.size(); ++level)
+      d3dx8::HalveImage(chain[level - 1].data(), sides[level - 1], sides[level - 1], chain[level].data());
+  });
+  std::vector<unsigned char> blocks(size_t(image.width) * image.height);
+  auto encode = [&](D3DFORMAT format, size_t levels) {
+    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    return MedianMs(runs, [&] {
+      for (size_t level = 0; level < levels; ++level)
+        d3dx8::PackBlocks(chain[level].data(), sides[level], sides[level], format, blocks.data(),
+                          (sides[level] + 3) / 4 * blockBytes);
+    });
+  };
+  printf("the loader's steps (median of %d each):\n", runs);
+  printf("  decode into ARGB          %8.3f ms\n", decodeMs);
+  printf("  halve into the mip chain  %8.3f ms\n", halveMs);
+  printf("  DXT5, top level (512x512) %8.3f ms\n", encode(D3DFMT_DXT5, 1));
+  printf("  DXT1, top level (512x512) %8.3f ms\n", encode(D3DFMT_DXT1, 1));
+  printf("  DXT5, whole chain         %8.3f ms\n", encode(D3DFMT_DXT5, chain.size()));
+}
+
 }  // namespace
 
 int main() {
@@ -183,5 +235,6 @@ int main() {
   MemoryDevice* memory = new MemoryDevice;
   ok &= Compare(file, memory, "in-memory device (D3DX's own work)");
   memory->Release();
+  PrintSteps(file);
   return ok ? 0 : 1;
 }

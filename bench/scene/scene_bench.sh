@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # The scene's frame on the program's own path (brennmoor-capture --benchmark: the shell's depth
-# format and gamma ramp, two llvmpipe threads) at 800x600 and 1280x720, over several seeds:
-#   - ms per frame (median over seeds, and the slowest shot), start-up to the first frame, peak
-#     resident memory;
+# format and gamma ramp, two llvmpipe threads) at 800x600 and 1280x720, over several seeds and
+# rounds:
+#   - ms per frame (median over the runs, and the slowest shot: the seed with the highest median),
+#     start-up to the first frame, peak resident memory, each with the number of runs;
 #   - the same whole-frame figure of a base commit built beside this one in a scratch folder,
 #     measured in the same run, runs of the two interleaved;
 #   - what each object costs: the frame with that object's draws left out (--leave-out);
 #   - the frame and memory with and without texture compression (BRENNMOOR_D3D8_NO_S3TC=1).
+# Mesa keeps compiled shaders in a disk cache, and a run that finds it empty compiles every
+# shader with LLVM (several times the start-up, and more memory). So that the figures do not
+# depend on what the cache of the user running this holds, each build gets a cache folder of
+# its own in a scratch folder: the first run of this build is made with it empty and reported
+# apart as the cold start, and the base build warms its cache with one run that is not counted.
+# Run it pinned to quiet cores, e.g. taskset -c 7,8 bench/scene/scene_bench.sh.
 # Usage: bench/scene/scene_bench.sh [path/to/brennmoor-capture] [frames per run]
-# Environment: SEEDS (default "3 7 11"), BASE_COMMIT (default 8782dec; empty: no comparison),
-# BASE_DIR (default ${TMPDIR:-/tmp}/brennmoor-bench-base, outside the repository).
+# Environment: SEEDS (default "3 7 11"), ROUNDS (default 3), BASE_COMMIT (default 8782dec;
+# empty: no comparison), BASE_DIR (default ${TMPDIR:-/tmp}/brennmoor-bench-base, outside the
+# repository).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(git -C "$here" rev-parse --show-toplevel)
 tool=${1:-$repo/build/bin/brennmoor-capture}
 frames=${2:-100}
 seeds=${SEEDS:-3 7 11}
+rounds=${ROUNDS:-3}
 base_commit=${BASE_COMMIT-8782dec}
 base_dir=${BASE_DIR:-${TMPDIR:-/tmp}/brennmoor-bench-base}
 export LP_NUM_THREADS=2
@@ -30,45 +39,74 @@ if [[ -n $base_commit ]]; then
   base_tool=$base_dir/build/bin/brennmoor-capture
 fi
 
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brennmoor-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/cache" "$scratch/base-cache"
+
 # One run: prints its last line, key=value pairs.
 run() {
-  local tool=$1 size=$2 seed=$3
+  local tool=$1 size=$2 seed=$3 cache=$scratch/cache
   shift 3
-  "$tool" --benchmark --size "$size" --frames "$frames" --step-ms 40 --seed "$seed" --start-ms 0 "$@" | tail -n 1
+  [[ $tool == "$base_tool" ]] && cache=$scratch/base-cache
+  MESA_SHADER_CACHE_DIR=$cache "$tool" --benchmark --size "$size" --frames "$frames" --step-ms 40 --seed "$seed" \
+    --start-ms 0 "$@" | tail -n 1
+}
+# One run of the base build, its figures added to the base's lists.
+run_base() {
+  local line
+  line=$(run "$base_tool" "$@")
+  base_ms+=("$(field ms_per_frame <<<"$line")") base_startup+=("$(field startup_ms <<<"$line")")
+  base_memory+=("$(field peak_rss_mb <<<"$line")")
 }
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
-# median and maximum of the numbers on stdin
-stats() { sort -g | awk '{v[NR]=$1} END {if (NR) printf "%.1f %.1f\n", v[int((NR+1)/2)], v[NR]}'; }
+# median, minimum and maximum of the numbers on stdin
+stats() { sort -g | awk '{v[NR]=$1} END {if (NR) printf "%.1f %.1f %.1f\n", v[int((NR+1)/2)], v[1], v[NR]}'; }
 
-echo "scene benchmark: $frames frames a run (median after the first 30), seeds: $seeds, LP_NUM_THREADS=2"
+echo "scene benchmark: $frames frames a run (median after the first 30), seeds: $seeds, $rounds rounds," \
+     "LP_NUM_THREADS=2"
+first_seed=$(awk '{print $1}' <<<"$seeds")
+line=$(run "$tool" 800x600 "$first_seed")
+echo "cold start (empty shader cache, not counted below) at 800x600, seed $first_seed:" \
+     "startup_ms=$(field startup_ms <<<"$line") peak_rss_mb=$(field peak_rss_mb <<<"$line")"
+[[ -n $base_tool ]] && run "$base_tool" 800x600 "$first_seed" >/dev/null
 for size in 800x600 1280x720; do
-  new_ms=() base_ms=() startup=() memory=()
+  new_ms=() base_ms=() base_startup=() base_memory=() startup=() memory=()
   slowest_seed=0 slowest=0
   i=0
   for seed in $seeds; do
-    # Interleaved, the order alternating, so that load from elsewhere falls on both builds.
-    if [[ -n $base_tool && $((i % 2)) == 1 ]]; then base_ms+=("$(run "$base_tool" "$size" "$seed" | field ms_per_frame)"); fi
-    line=$(run "$tool" "$size" "$seed")
-    ms=$(field ms_per_frame <<<"$line")
-    new_ms+=("$ms") startup+=("$(field startup_ms <<<"$line")") memory+=("$(field peak_rss_mb <<<"$line")")
-    if awk "BEGIN{exit !($ms > $slowest)}"; then slowest=$ms slowest_seed=$seed; fi
-    if [[ -n $base_tool && $((i % 2)) == 0 ]]; then base_ms+=("$(run "$base_tool" "$size" "$seed" | field ms_per_frame)"); fi
-    i=$((i + 1))
+    seed_ms=()
+    for ((round = 0; round < rounds; round++)); do
+      # Interleaved, the order alternating, so that load from elsewhere falls on both builds.
+      if [[ -n $base_tool && $((i % 2)) == 1 ]]; then run_base "$size" "$seed"; fi
+      line=$(run "$tool" "$size" "$seed")
+      seed_ms+=("$(field ms_per_frame <<<"$line")")
+      startup+=("$(field startup_ms <<<"$line")") memory+=("$(field peak_rss_mb <<<"$line")")
+      if [[ -n $base_tool && $((i % 2)) == 0 ]]; then run_base "$size" "$seed"; fi
+      i=$((i + 1))
+    done
+    new_ms+=("${seed_ms[@]}")
+    read -r seed_median _ _ < <(printf '%s\n' "${seed_ms[@]}" | stats)
+    if awk "BEGIN{exit !($seed_median > $slowest)}"; then slowest=$seed_median slowest_seed=$seed; fi
   done
-  read -r new_median new_max < <(printf '%s\n' "${new_ms[@]}" | stats)
-  read -r startup_median startup_max < <(printf '%s\n' "${startup[@]}" | stats)
-  read -r memory_median memory_max < <(printf '%s\n' "${memory[@]}" | stats)
-  echo "size=$size ms_per_frame median=$new_median slowest=$new_max (seed $slowest_seed)" \
-       "startup_ms median=$startup_median max=$startup_max peak_rss_mb median=$memory_median max=$memory_max"
+  read -r new_median _ _ < <(printf '%s\n' "${new_ms[@]}" | stats)
+  read -r startup_median startup_min startup_max < <(printf '%s\n' "${startup[@]}" | stats)
+  read -r memory_median memory_min memory_max < <(printf '%s\n' "${memory[@]}" | stats)
+  echo "size=$size runs=${#new_ms[@]} ms_per_frame median=$new_median slowest=$slowest (seed $slowest_seed)" \
+       "startup_ms median=$startup_median min=$startup_min max=$startup_max" \
+       "peak_rss_mb median=$memory_median min=$memory_min max=$memory_max"
   if [[ -n $base_tool ]]; then
-    read -r base_median base_max < <(printf '%s\n' "${base_ms[@]}" | stats)
-    awk -v n="$new_median" -v b="$base_median" -v m="$base_max" -v c="$base_commit" -v s="$size" 'BEGIN {
-      printf "size=%s base %s ms_per_frame median=%.1f slowest=%.1f; this build / base = %.3f (%s by %.0f%%)\n",
-             s, c, b, m, n / b, n <= b ? "faster" : "slower", (n <= b ? b / n - 1 : n / b - 1) * 100 }'
+    read -r base_median _ base_max < <(printf '%s\n' "${base_ms[@]}" | stats)
+    read -r base_startup_median base_startup_min base_startup_max < <(printf '%s\n' "${base_startup[@]}" | stats)
+    read -r base_memory_median base_memory_min base_memory_max < <(printf '%s\n' "${base_memory[@]}" | stats)
+    awk -v n="$new_median" -v b="$base_median" -v m="$base_max" -v c="$base_commit" -v s="$size" -v r="${#base_ms[@]}" 'BEGIN {
+      printf "size=%s base %s runs=%d ms_per_frame median=%.1f slowest run=%.1f; this build / base = %.3f (%s by %.0f%%)\n",
+             s, c, r, b, m, n / b, n <= b ? "faster" : "slower", (n <= b ? b / n - 1 : n / b - 1) * 100 }'
+    echo "size=$size base $base_commit startup_ms median=$base_startup_median min=$base_startup_min" \
+         "max=$base_startup_max peak_rss_mb median=$base_memory_median min=$base_memory_min max=$base_memory_max"
   fi
 done
 
-seed=$(awk '{print $1}' <<<"$seeds")
+seed=$first_seed
 full=$(run "$tool" 800x600 "$seed" | field ms_per_frame)
 echo "per object at 800x600, seed $seed: whole frame $full ms; the frame without each object's draws:"
 for object in sky sun trees models terrain river spray grass flare; do

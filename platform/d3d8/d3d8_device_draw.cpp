@@ -256,7 +256,7 @@ uint64_t Device::LastIndexedVertex(UINT start, UINT count, uint64_t limit) {
   const UINT size = indices_->indexSize();
   const uint64_t highest = indices_->HighestIndex();
   if (highest + baseVertex_ <= limit) return highest + baseVertex_;
-  const std::vector<BYTE>& bytes = indices_->store().bytes;
+  const ZeroedBytes& bytes = indices_->store().bytes;
   uint32_t drawn = 0;
   for (UINT i = start; i < start + count; ++i) {
     uint32_t index = 0;

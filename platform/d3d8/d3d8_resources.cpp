@@ -1,8 +1,12 @@
 // Buffers, textures and surfaces: locking into system memory, uploads to GL, reference counts.
 #include "d3d8_resources.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "d3d8_device.h"
 #include "d3d8_s3tc.h"
@@ -70,6 +74,38 @@ HRESULT PrivateData::Free(REFGUID guid) {
   return D3D_OK;
 }
 
+// ---- ZeroedBytes ------------------------------------------------------------------------------
+
+namespace {
+// From this size on a buffer gets pages of its own: the heap may hand out a block that was used
+// before, which calloc clears and so makes resident.
+constexpr size_t kMappedFrom = 64 * 1024;
+}  // namespace
+
+ZeroedBytes::ZeroedBytes(size_t size) {
+  if (size >= kMappedFrom) {
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) data_ = static_cast<BYTE*>(pages), mapped_ = true;
+  } else {
+    data_ = static_cast<BYTE*>(calloc(size ? size : 1, 1));
+  }
+  size_ = data_ ? size : 0;
+}
+
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(mapped_, other.mapped_);
+  return *this;
+}
+
+ZeroedBytes::~ZeroedBytes() {
+  if (mapped_)
+    munmap(data_, size_);
+  else
+    free(data_);
+}
+
 // ---- BufferStore ------------------------------------------------------------------------------
 
 HRESULT BufferStore::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
@@ -131,7 +167,7 @@ void BufferStore::Upload() {
 namespace {
 
 void CreateStore(BufferStore* store, UINT length) {
-  store->bytes.assign(length, 0);
+  store->bytes = ZeroedBytes(length);
   glCreateBuffers(1, &store->buffer);
   glNamedBufferData(store->buffer, length, store->bytes.data(), GL_DYNAMIC_DRAW);
 }

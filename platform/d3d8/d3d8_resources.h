@@ -47,10 +47,29 @@ struct PrivateData {
 
 // ---- Buffers ----------------------------------------------------------------------------------
 
+// Zero-filled memory whose pages become resident only when written: a buffer the program
+// fills only in part, such as a tree type's room for 3000 quads, keeps no memory for the rest.
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  explicit ZeroedBytes(size_t size);
+  ZeroedBytes(ZeroedBytes&& other) noexcept { *this = std::move(other); }
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+  ~ZeroedBytes();
+  BYTE* data() const { return data_; }
+  size_t size() const { return size_; }
+  BYTE& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  BYTE* data_ = nullptr;
+  size_t size_ = 0;
+  bool mapped_ = false;
+};
+
 // The memory and GL buffer behind a vertex or index buffer; Unlock marks the written range and
 // the device uploads it before the next draw that reads it.
 struct BufferStore {
-  std::vector<BYTE> bytes;
+  ZeroedBytes bytes;
   GLuint buffer = 0;
   UINT dirtyBegin = 0, dirtyEnd = 0;
   UINT unscannedBegin = 0, unscannedEnd = 0;  // written since an index buffer last scanned them

@@ -40,6 +40,36 @@ bool WaitForChange(Display& display, Window window, int x, int y, int width, int
   return false;
 }
 
+std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs) {
+  std::map<int, ControlBox> layout;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    std::ifstream in(path);
+    int id;
+    ControlBox box;
+    while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
+    if (!layout.empty() || std::chrono::steady_clock::now() >= deadline) return layout;
+    SleepMs(100);
+  }
+}
+
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (Window window : display.FindWindows(title, parent)) {
+      if (display.Attributes(window).map_state == IsViewable) return window;
+    }
+    SleepMs(20);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+bool WaitForPicture(Display& display, Window window, int timeoutMs) {
+  const XWindowAttributes a = display.Attributes(window);
+  const std::vector<uint32_t> black(static_cast<size_t>(a.width) * a.height, 0);
+  return WaitForChange(display, window, 0, 0, a.width, a.height, black, timeoutMs);
+}
+
 // ---- Program ----
 
 Program::Program(std::vector<std::string> arguments, const std::string& registryText,

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,19 @@ int CountBright(const std::vector<uint32_t>& pixels, int level = 200);
 // are white strokes over their own dark shadow, which a landscape does not draw by itself.
 int CountGlyphEdges(const std::vector<uint32_t>& pixels, int width);
 void SleepMs(int ms);
+
+// A control's place in its dialog window, as the dialog backend writes it when the program runs
+// with BRENNMOOR_DIALOG_LAYOUT_FILE: one "id x y width height" line per control.
+struct ControlBox {
+  int x, y, width, height;
+};
+// Polls the file for up to timeoutMs until it lists controls; empty when it never does.
+std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs);
+// Polls until a window of that title (under parent, as FindWindows) is viewable: mapped, and so
+// are its ancestors. Returns it, or 0 after timeoutMs.
+Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent = 0);
+// Polls until the window shows a pixel that is not black (its first picture) for up to timeoutMs.
+bool WaitForPicture(Display& display, Window window, int timeoutMs);
 // Polls a region of a window until it shows something other than `before` (a new frame), for up
 // to timeoutMs; a busy machine draws slowly, so callers give a generous deadline.
 bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,

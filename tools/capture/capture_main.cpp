@@ -68,13 +68,15 @@ bool LeaveOut(SceneSaver* app, const std::string& name) {
   return false;
 }
 
-// Peak resident memory of the process so far in MiB, from the kernel's process status where
-// there is one (-1 elsewhere).
-double PeakResidentMiB() {
+// A memory figure of the kernel's process status in MiB (VmHWM: the peak resident memory so far,
+// VmRSS: resident now, RssFile: the resident part that maps files, the libraries' code most of
+// all); -1 where there is none.
+double ProcessStatusMiB(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string prefix = std::string(key) + ":";
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;  // kB
   return -1;
 }
 
@@ -160,6 +162,9 @@ void TickFrameCounter(SceneSaver* app, double* sinceTick, double stepMs) {
 // Entered through the platform's own entry point, like the screensaver itself.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
   const auto started = std::chrono::steady_clock::now();
+  auto sinceStart = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  };
   std::vector<std::string> words = SplitCommandLine(commandLine);
   std::vector<const char*> argv = {"brennmoor-capture"};
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -210,10 +215,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   FillGammaRamp(static_cast<int>(app->settings.GammControl), &ramp);
   device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
   app->SetDeviceStates(device);
+  // What the GL driver and the device cost before the scene has anything.
+  const double deviceMs = sinceStart(), deviceMiB = ProcessStatusMiB("VmRSS");
   app->ShowLoadingScreen(device);
   app->LoadDigitTextures();
   app->LoadScene(device);
   app->AfterSceneLoaded(device);
+  const double loadedMs = sinceStart();
   // Frames are looked at, not listened to: the sound is not started.
 
   std::error_code ignored;
@@ -240,7 +248,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
   for (int i = 0; i < options.frames;) {
     auto begin = std::chrono::steady_clock::now();
     if (FAILED(step())) continue;
-    if (i == 0) startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (i == 0) startupMs = sinceStart();
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     const int drawn = i++;
     if (options.progress > 0 && i % options.progress == 0) {
@@ -270,8 +278,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
       std::sort(steady.begin(), steady.end());
       median = steady[steady.size() / 2];
     }
-    printf("frames=%zu ms_per_frame=%.3f fps=%.2f startup_ms=%.1f peak_rss_mb=%.1f\n", frameMs.size(), median,
-           median > 0 ? 1000.0 / median : 0.0, startupMs, PeakResidentMiB());
+    printf("frames=%zu ms_per_frame=%.3f fps=%.2f device_ms=%.1f loaded_ms=%.1f startup_ms=%.1f rss_device_mb=%.1f"
+           " rss_file_mb=%.1f peak_rss_mb=%.1f\n",
+           frameMs.size(), median, median > 0 ? 1000.0 / median : 0.0, deviceMs, loadedMs, startupMs, deviceMiB,
+           ProcessStatusMiB("RssFile"), ProcessStatusMiB("VmHWM"));
   }
   return status;
 }

@@ -1,5 +1,5 @@
 // The headless device: creation, clears and read-back, Present through the gamma ramp, Reset
-// and device loss, reference counts, render targets and the texture memory budget.
+// and device loss, buffer memory, reference counts, render targets and the texture memory budget.
 #include <d3d8.h>
 
 #include <algorithm>
@@ -87,6 +87,39 @@ TEST(Reset, KeepsManagedResourcesAndRefusesWhileADefaultPoolOneLives) {
   DrawTextured(d, managed);
   EXPECT_EQ(d.Pixel(3, 3), 0x2040A0u);
   managed->Release();
+}
+
+// Small buffers come from the heap and large ones from pages of their own; both read as zeros
+// until written, keep a part written through a partial lock, and draw it.
+TEST(Buffers, ReadZeroUntilWrittenAndDrawAPartLockedAtAnOffset) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  for (const UINT quads : {2u, 4096u}) {
+    SCOPED_TRACE(quads);
+    const UINT bytes = quads * 4 * sizeof(ScreenVertex);
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(d.device->CreateVertexBuffer(bytes, 0, kScreenFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_TRUE(std::all_of(data, data + bytes, [](BYTE b) { return b == 0; }));
+    vb->Unlock();
+    const UINT last = (quads - 1) * 4 * sizeof(ScreenVertex);
+    const std::vector<ScreenVertex> quad = ScreenQuad(0, 0, 8, 8, 0xFF30C050);
+    ASSERT_EQ(vb->Lock(last, 4 * sizeof(ScreenVertex), &data, 0), D3D_OK);
+    memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
+    vb->Unlock();
+    d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+    d.device->SetVertexShader(kScreenFvf);
+    d.device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+    EXPECT_EQ(d.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, (quads - 1) * 4, 2), D3D_OK);
+    d.device->SetStreamSource(0, nullptr, 0);
+    EXPECT_EQ(d.Pixel(4, 4), 0x30C050u);
+    ASSERT_EQ(vb->Lock(last, 4 * sizeof(ScreenVertex), &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(memcmp(data, quad.data(), 4 * sizeof(ScreenVertex)), 0);
+    vb->Unlock();
+    vb->Release();
+  }
 }
 
 TEST(DeviceLoss, TestHooksWalkTheLostAndNotResetStates) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d3dx8_pixels.h"
+#include "dxt_decode.h"
 
 namespace {
 
@@ -17,60 +18,7 @@ uint32_t Argb(int a, int r, int g, int b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-int Channel(uint32_t p, int shift) { return int(p >> shift & 0xFF); }
-
-uint32_t Expand565(unsigned c) {
-  const unsigned r = c >> 11, g = (c >> 5) & 63, b = c & 31;
-  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb) {
-  uint32_t out = 0;
-  for (int shift : {0, 8, 16})
-    out |= uint32_t((wa * Channel(a, shift) + wb * Channel(b, shift)) / (wa + wb)) << shift;
-  return out;
-}
-
-// The colour half of a block; `opaqueOnly` as DXT3 and DXT5 read it (always four colours).
-void DecodeColour(const unsigned char* block, bool opaqueOnly, uint32_t out[16]) {
-  const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
-  const uint32_t e0 = Expand565(c0), e1 = Expand565(c1);
-  uint32_t palette[4] = {0xFF000000u | e0, 0xFF000000u | e1, 0xFF000000u | Mix(e0, e1, 2, 1),
-                         0xFF000000u | Mix(e0, e1, 1, 2)};
-  if (!opaqueOnly && c0 <= c1) palette[2] = 0xFF000000u | Mix(e0, e1, 1, 1), palette[3] = 0;  // transparent black
-  const uint32_t indices = block[4] | block[5] << 8 | block[6] << 16 | uint32_t(block[7]) << 24;
-  for (int i = 0; i < 16; ++i) out[i] = palette[indices >> (2 * i) & 3];
-}
-
-void DecodeInterpolatedAlpha(const unsigned char* block, uint32_t out[16]) {
-  const int a0 = block[0], a1 = block[1];
-  int palette[8] = {a0, a1};
-  for (int i = 1; i < 7; ++i)
-    palette[1 + i] = a0 > a1 ? ((7 - i) * a0 + i * a1) / 7 : i < 5 ? ((5 - i) * a0 + i * a1) / 5 : (i == 5 ? 0 : 255);
-  uint64_t indices = 0;
-  for (int i = 0; i < 6; ++i) indices |= uint64_t(block[2 + i]) << (8 * i);
-  for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0xFFFFFF) | uint32_t(palette[indices >> (3 * i) & 7]) << 24;
-}
-
-// Decodes a whole image written by PackBlocks.
-std::vector<uint32_t> Decode(const std::vector<unsigned char>& blocks, D3DFORMAT format, int width, int height) {
-  std::vector<uint32_t> image(size_t(width) * height);
-  const int blockBytes = format == D3DFMT_DXT1 ? 8 : 16, across = (width + 3) / 4;
-  for (int by = 0; by < (height + 3) / 4; ++by)
-    for (int bx = 0; bx < across; ++bx) {
-      const unsigned char* block = &blocks[size_t(by * across + bx) * blockBytes];
-      uint32_t px[16];
-      DecodeColour(format == D3DFMT_DXT1 ? block : block + 8, format != D3DFMT_DXT1, px);
-      if (format == D3DFMT_DXT5) DecodeInterpolatedAlpha(block, px);
-      if (format == D3DFMT_DXT3)
-        for (int i = 0; i < 16; ++i) px[i] = (px[i] & 0xFFFFFF) | uint32_t(block[i / 2] >> (4 * (i & 1)) & 15) * 17 << 24;
-      for (int i = 0; i < 16; ++i) {
-        const int x = bx * 4 + i % 4, y = by * 4 + i / 4;
-        if (x < width && y < height) image[size_t(y) * width + x] = px[i];
-      }
-    }
-  return image;
-}
+using dxtdecode::Channel;
 
 struct Picture {
   std::string name;
@@ -92,10 +40,7 @@ TEST_P(Compression, DecodesWithinTheStatedErrorOfTheSource) {
   const int pitch = across * blockBytes + 16;
   std::vector<unsigned char> packed(size_t(pitch) * ((p.height + 3) / 4), 0xCD);
   d3dx8::PackBlocks(source.data(), p.width, p.height, p.format, packed.data(), pitch);
-  std::vector<unsigned char> blocks;
-  for (int by = 0; by < (p.height + 3) / 4; ++by)
-    blocks.insert(blocks.end(), &packed[size_t(by) * pitch], &packed[size_t(by) * pitch + across * blockBytes]);
-  const std::vector<uint32_t> decoded = Decode(blocks, p.format, p.width, p.height);
+  const std::vector<uint32_t> decoded = dxtdecode::DecodeImage(packed.data(), pitch, p.format, p.width, p.height);
 
   int colourError = 0, alphaError = 0;
   for (size_t i = 0; i < source.size(); ++i) {
@@ -132,6 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
         // 6 x 5: blocks past the edges repeat the last column and row.
         Picture{"OddSize", 6, 5, [](int x, int y) { return Argb(255, 60 + (x + y) * 8, (x + y) * 6, 200); },
                 D3DFMT_DXT1, 12, 0}),
+    [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
+
+// The vector encoder's own hazards: levels narrower than a block (the last mips), alpha at and
+// next to its extremes, and a level large enough to be split between threads whose sides are no
+// multiple of 4, so that the split row and both edges meet in one image.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Compression,
+    testing::Values(
+        Picture{"OneByOne", 1, 1, [](int, int) { return Argb(77, 200, 100, 50); }, D3DFMT_DXT5, 4, 0},
+        // Four colours evenly spaced on one line: the four palette steps hold them.
+        Picture{"TwoByTwo", 2, 2, [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
+                D3DFMT_DXT1, 8, 0},
+        // A ramp over 3 x 3 whose repeated edges make five levels: a sixth of the blue range of 120.
+        Picture{"ThreeByThree", 3, 3,
+                [](int x, int y) { return Argb(255 - 40 * (x + y), 120, 60 + 20 * (x + y), 30 * (x + y)); },
+                D3DFMT_DXT5, 24, 12},
+        // Per block: 0, 1, 254 and 255 side by side; then alpha 100 and 101; then all clear.
+        Picture{"AlphaExtremes", 12, 4,
+                [](int x, int y) {
+                  static constexpr int kFirst[4] = {0, 1, 254, 255};
+                  const int alpha = x < 4 ? kFirst[(x + y) % 4] : x < 8 ? 100 + (x + y) % 2 : 0;
+                  return Argb(alpha, 90, 90, 90);
+                },
+                D3DFMT_DXT5, 4, 1},
+        Picture{"SplitBetweenThreads", 262, 258,
+                [](int x, int y) { return Argb(255 - y * 255 / 257, x * 255 / 261, y * 255 / 257, 128); },
+                D3DFMT_DXT5, 8, 10}),
     [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
 
 }  // namespace
