@@ -205,8 +205,8 @@ void SaverShell::CreateShell(HINSTANCE moduleInstance) {
     previewWait = 1;
     PostMessageA(mainWindow, WM_USER, 0, 0);
     MSG message;
-    // A close ends the wait at once (the frame loop starts afresh and ends at the next close: a
-    // quit signal's close comes again every 100 ms).
+    // A close or the host's destruction ends the wait at once, and with it the run: the host's
+    // timer may have gone with its window.
     while (previewWait && !quit) {
       BOOL result = GetMessageA(&message, mainWindow, 0, 0);
       if (result == 0 || result == -1) {
@@ -312,7 +312,6 @@ void SaverShell::RunSaver() {
   }
 
   SetTimer(mainWindow, kFrameRateTimer, 1000, nullptr);
-  quit = false;
   lastFrameTime = timeGetTime();
   MSG message = {};
   while (message.message != WM_QUIT && !quit) {

@@ -198,14 +198,17 @@ void PrintSteps(const std::vector<unsigned char>& file) {
     for (size_t level = 1; level < chain.size(); ++level)
       d3dx8::HalveImage(chain[level - 1].data(), sides[level - 1], sides[level - 1], chain[level].data());
   });
-  std::vector<unsigned char> blocks(size_t(image.width) * image.height);
+  // Each level's blocks after the last's, as one call compresses the chain.
+  std::vector<unsigned char> blocks(size_t(image.width) * image.height * 2);
   auto encode = [&](D3DFORMAT format, size_t levels) {
     const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-    return MedianMs(runs, [&] {
-      for (size_t level = 0; level < levels; ++level)
-        d3dx8::PackBlocks(chain[level].data(), sides[level], sides[level], format, blocks.data(),
-                          (sides[level] + 3) / 4 * blockBytes);
-    });
+    std::vector<d3dx8::BlockImage> images;
+    for (size_t level = 0, offset = 0; level < levels; ++level) {
+      const uint32_t pitch = (sides[level] + 3) / 4 * blockBytes;
+      images.push_back({chain[level].data(), sides[level], sides[level], blocks.data() + offset, pitch});
+      offset += size_t(pitch) * ((sides[level] + 3) / 4);
+    }
+    return MedianMs(runs, [&] { d3dx8::PackBlocks(images.data(), images.size(), format); });
   };
   printf("the loader's steps (median of %d each):\n", runs);
   printf("  decode into ARGB          %8.3f ms\n", decodeMs);

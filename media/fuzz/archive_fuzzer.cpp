@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes as a media archive. Extraction by name (with and without a
-// password) and a visit that decodes every entry must never read or write out of bounds, leak
+// libFuzzer target: any bytes as a media archive. Extraction by name and a visit that decodes
+// every entry, each with and without a password, must never read or write out of bounds, leak
 // or hang; and every entry the visit reports good must extract by its name to the same bytes,
 // so that the archive checker and the program agree.
 #include <stdlib.h>
@@ -51,14 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       free(data);
     }
   }
-  Visit visit;
-  const ArchiveVisitor visitor = {WantEvery, Keep, &visit};
-  VisitArchive(&archive, nullptr, visitor);
-  for (const CheckedEntry& entry : visit.good) {
-    if (entry.shadowed) continue;
-    if (!ExtractArchiveFile(&data, &length, entry.name.c_str(), &archive, nullptr)) abort();
-    if (length != entry.data.size() || (length > 0 && memcmp(data, entry.data.data(), length) != 0)) abort();
-    free(data);
+  // With the password, every enciphered entry goes through the cipher.
+  for (const char* password : {static_cast<const char*>(nullptr), "password"}) {
+    Visit visit;
+    const ArchiveVisitor visitor = {WantEvery, Keep, &visit};
+    VisitArchive(&archive, password, visitor);
+    for (const CheckedEntry& entry : visit.good) {
+      if (entry.shadowed) continue;
+      if (!ExtractArchiveFile(&data, &length, entry.name.c_str(), &archive, password)) abort();
+      if (length != entry.data.size() || (length > 0 && memcmp(data, entry.data.data(), length) != 0)) abort();
+      free(data);
+    }
   }
   return 0;
 }

@@ -49,13 +49,17 @@ void GlContext::Forget() {
 
 namespace {
 
-// What GL offers is asked once, by the first context made current (a throw-away headless one
-// when no device exists yet).
+// The probe's context, kept for the first headless device: a second context would cost the
+// software renderer its start-up again.
+std::unique_ptr<GlContext> probeContext;
+
+// What GL offers is asked once, by the first context made current (a headless one when no
+// device exists yet).
 void ProbeGl() {
   if (maxSamples < 0 || s3tc < 0) {
-    // No device yet: ask a throw-away headless context, then leave no context current.
     GlContext* previous = current;
-    if (std::unique_ptr<GlContext> probe = CreateHeadlessContext()) probe->Bind();
+    probeContext = CreateHeadlessContext();
+    if (probeContext) probeContext->Bind();
     if (previous) previous->Bind();
     if (maxSamples < 0) maxSamples = 1;
     if (s3tc < 0) s3tc = 0;
@@ -63,6 +67,13 @@ void ProbeGl() {
 }
 
 }  // namespace
+
+std::unique_ptr<GlContext> TakeHeadlessContext() {
+  if (probeContext) return std::move(probeContext);
+  return CreateHeadlessContext();
+}
+
+void DropProbeContext() { probeContext.reset(); }
 
 int MaxSampleCount() {
   ProbeGl();

@@ -27,6 +27,11 @@ class GlContext {
 
 std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window);
 std::unique_ptr<GlContext> CreateHeadlessContext();
+// A headless context for a device: the one that asked what GL offers while no device has taken
+// it, else a new one.
+std::unique_ptr<GlContext> TakeHeadlessContext();
+// Lets the probe's context go, for a device that renders through a window of its own.
+void DropProbeContext();
 
 // The largest multisample count the GL implementation offers for colour buffers.
 int MaxSampleCount();

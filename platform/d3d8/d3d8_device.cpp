@@ -80,6 +80,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
   SDL_Window* sdlWindow = (window && Win32GetSdlWindow) ? Win32GetSdlWindow(window) : nullptr;
   if (window && !sdlWindow) return D3DERR_NOTAVAILABLE;
   if (sdlWindow) {
+    DropProbeContext();
     context_ = CreateWindowContext(sdlWindow);
     if (context_ && (params_.BackBufferWidth == 0 || params_.BackBufferHeight == 0)) {
       int w = 0, h = 0;
@@ -89,7 +90,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
     }
   } else {
     if (params_.BackBufferWidth == 0 || params_.BackBufferHeight == 0) return D3DERR_INVALIDCALL;
-    context_ = CreateHeadlessContext();
+    context_ = TakeHeadlessContext();
   }
   if (!context_) return D3DERR_NOTAVAILABLE;
   context_->Bind();
@@ -111,7 +112,7 @@ HRESULT Device::Initialise(IDirect3D8* d3d, UINT adapter, HWND focusWindow, DWOR
     samplerDirty_[s] = true;
   }
   swapChain_ = std::make_unique<SwapChain>(this);
-  if (!swapChain_->CreatePresenter()) return D3DERR_NOTAVAILABLE;
+  swapChain_->CreatePresenter();
 
   const HRESULT hr = CreateSwapBuffers();
   if (FAILED(hr)) return hr;
@@ -148,6 +149,8 @@ Device::~Device() {
   for (int s = 0; s < kMaxStreams; ++s)
     if (streams_[s]) streams_[s]->Unbind();
   if (indices_) indices_->Unbind();
+  if (upVertices_) upVertices_->Unbind();
+  if (upIndices_) upIndices_->Unbind();
   DestroySwapBuffers();
   swapChain_.reset();
   for (auto& [key, program] : programs_) glDeleteProgram(program.program);

@@ -228,6 +228,8 @@ class Device final : public IDirect3DDevice8 {
   UINT strides_[kMaxStreams] = {};
   IndexBuffer* indices_ = nullptr;
   UINT baseVertex_ = 0;
+  VertexBuffer* upVertices_ = nullptr;  // what UP draws stream through, kept between them
+  IndexBuffer* upIndices_ = nullptr;
 
   std::unique_ptr<SwapChain> swapChain_;
   Surface* target_ = nullptr;

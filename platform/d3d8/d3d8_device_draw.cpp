@@ -320,19 +320,41 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT sta
   return Draw(type, count, true, start);
 }
 
+namespace {
+
+// The buffer UP draws stream through, kept by the device from draw to draw (as a binding) and
+// made anew only when a draw needs more room or another index size: a GL buffer made and
+// deleted per draw costs the software renderer more than the copy.
+template <typename Buffer, typename Desc>
+Buffer* Refill(Device* device, Buffer** kept, const Desc& desc, const void* data) {
+  Desc keptDesc{};
+  if (*kept) (*kept)->GetDesc(&keptDesc);
+  if (!*kept || keptDesc.Size < desc.Size || keptDesc.Format != desc.Format) {
+    if (*kept) (*kept)->Unbind();
+    *kept = new Buffer(device, desc);
+    (*kept)->Bind();
+    (*kept)->Release();
+  }
+  BufferStore& store = (*kept)->store();
+  memcpy(store.bytes.data(), data, desc.Size);
+  store.dirtyBegin = 0, store.dirtyEnd = desc.Size;
+  return *kept;
+}
+
+}  // namespace
+
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
   GLenum mode;
   UINT vertices;
   if (!data || stride == 0 || !Shape(type, count, &mode, &vertices)) return D3DERR_INVALIDCALL;
-  // Direct3D 8 leaves stream 0 unset after a UP draw.
   context_->Bind();
-  VertexBuffer* up = new VertexBuffer(this, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, 0, D3DPOOL_SYSTEMMEM,
-                                             vertices * stride, 0});
-  memcpy(up->store().bytes.data(), data, static_cast<size_t>(vertices) * stride);
-  up->store().dirtyBegin = 0, up->store().dirtyEnd = vertices * stride;
-  SetStreamSource(0, up, stride);
-  up->Release();
+  SetStreamSource(0, Refill(this, &upVertices_,
+                            D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, 0, D3DPOOL_SYSTEMMEM,
+                                                 vertices * stride, 0},
+                            data),
+                  stride);
   const HRESULT hr = Draw(type, count, false, 0);
+  // Direct3D 8 leaves stream 0 unset after a UP draw.
   SetStreamSource(0, nullptr, 0);
   return hr;
 }
@@ -344,23 +366,21 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   if (!data || !indexData || stride == 0 || !Shape(type, count, &mode, &vertices)) return D3DERR_INVALIDCALL;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   context_->Bind();
-  const UINT vertexBytes = (minIndex + vertexCount) * stride;
-  VertexBuffer* up = new VertexBuffer(this, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, 0, D3DPOOL_SYSTEMMEM,
-                                             vertexBytes, 0});
-  memcpy(up->store().bytes.data(), data, vertexBytes);
-  up->store().dirtyBegin = 0, up->store().dirtyEnd = vertexBytes;
   const UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-  IndexBuffer* ib = new IndexBuffer(this, {indexFormat, D3DRTYPE_INDEXBUFFER, 0, D3DPOOL_SYSTEMMEM, vertices * indexSize});
-  memcpy(ib->store().bytes.data(), indexData, static_cast<size_t>(vertices) * indexSize);
-  ib->store().dirtyBegin = ib->store().unscannedBegin = 0;
-  ib->store().dirtyEnd = ib->store().unscannedEnd = vertices * indexSize;
+  VertexBuffer* up = Refill(this, &upVertices_,
+                            D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, 0, D3DPOOL_SYSTEMMEM,
+                                                 (minIndex + vertexCount) * stride, 0},
+                            data);
+  IndexBuffer* ib = Refill(this, &upIndices_,
+                           D3DINDEXBUFFER_DESC{indexFormat, D3DRTYPE_INDEXBUFFER, 0, D3DPOOL_SYSTEMMEM,
+                                               vertices * indexSize},
+                           indexData);
+  ib->store().unscannedBegin = 0, ib->store().unscannedEnd = vertices * indexSize;
   IndexBuffer* keptIndices = indices_;
   const UINT keptBase = baseVertex_;
   if (keptIndices) keptIndices->AddRef();
   SetStreamSource(0, up, stride);
   SetIndices(ib, 0);
-  up->Release();
-  ib->Release();
   const HRESULT hr = Draw(type, count, true, 0);
   SetStreamSource(0, nullptr, 0);
   SetIndices(keptIndices, keptBase);

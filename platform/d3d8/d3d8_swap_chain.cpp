@@ -50,35 +50,50 @@ SwapChain::~SwapChain() {
   glDeleteFramebuffers(3, fbos);
 }
 
-bool SwapChain::CreatePresenter() {
+void SwapChain::CreatePresenter() {
   glCreateFramebuffers(1, &readFbo_);
   glCreateFramebuffers(1, &resolveFbo_);
   glCreateFramebuffers(1, &frontFbo_);
+  for (int i = 0; i < 256; ++i) ramp_.red[i] = ramp_.green[i] = ramp_.blue[i] = static_cast<WORD>(i * 257);
+  identity_ = rampDirty_ = true;
+}
+
+// Built on the first presentation that needs it: most programs never set a ramp other than the
+// identity, and every program the software renderer holds costs compile time and memory.
+bool SwapChain::BuildRampPass() {
+  if (program_) return true;
+  if (rampPassFailed_) return false;
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex);
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment);
+  if (vs && fs) {
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      glDeleteProgram(program_);
+      program_ = 0;
+    }
+  }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  if (!program_) {
+    rampPassFailed_ = true;
+    return false;
+  }
+  glProgramUniform1i(program_, glGetUniformLocation(program_, "u_image"), 0);
+  glProgramUniform1i(program_, glGetUniformLocation(program_, "u_ramp"), 1);
+  flipLocation_ = glGetUniformLocation(program_, "u_flip");
   glCreateVertexArrays(1, &vao_);
   glCreateSamplers(1, &sampler_);
   glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex);
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment);
-  if (!vs || !fs) {
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  glProgramUniform1i(program_, glGetUniformLocation(program_, "u_image"), 0);
-  glProgramUniform1i(program_, glGetUniformLocation(program_, "u_ramp"), 1);
-  flipLocation_ = glGetUniformLocation(program_, "u_flip");
   glCreateTextures(GL_TEXTURE_1D, 1, &rampTexture_);
   glTextureStorage1D(rampTexture_, 1, GL_RGBA8, 256);
   glTextureParameteri(rampTexture_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // complete with one level
-  for (int i = 0; i < 256; ++i) ramp_.red[i] = ramp_.green[i] = ramp_.blue[i] = static_cast<WORD>(i * 257);
-  identity_ = rampDirty_ = true;
+  rampDirty_ = true;
   return true;
 }
 
@@ -148,11 +163,14 @@ bool SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
     glNamedFramebufferRenderbuffer(readFbo_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     image = resolveTexture_;
   }
-  if (identity_ && width == width_ && height == height_) {
+  const bool sameSize = width == width_ && height == height_;
+  // Without its pass (it failed to build, which only a broken driver does) the picture is still
+  // shown, without the ramp.
+  if ((identity_ && sameSize) || !BuildRampPass()) {
     glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, image, 0);
     glNamedFramebufferReadBuffer(readFbo_, GL_COLOR_ATTACHMENT0);
-    glBlitNamedFramebuffer(readFbo_, framebuffer, 0, 0, width_, height_, 0, flip ? height_ : 0, width_,
-                           flip ? 0 : height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitNamedFramebuffer(readFbo_, framebuffer, 0, 0, width_, height_, 0, flip ? height : 0, width,
+                           flip ? 0 : height, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
     return false;
   }
@@ -178,7 +196,7 @@ bool SwapChain::Present(GLuint framebuffer, int width, int height, bool flip) {
   glUseProgram(program_);
   glProgramUniform1f(program_, flipLocation_, flip ? 1.f : -1.f);
   // Stretch with filtering only when the window differs from the back buffer.
-  const GLint filter = (width == width_ && height == height_) ? GL_NEAREST : GL_LINEAR;
+  const GLint filter = sameSize ? GL_NEAREST : GL_LINEAR;
   glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
   glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
   glBindTextureUnit(0, image);

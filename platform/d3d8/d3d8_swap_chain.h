@@ -21,8 +21,8 @@ class SwapChain {
   SwapChain(const SwapChain&) = delete;
   SwapChain& operator=(const SwapChain&) = delete;
 
-  // The presentation pass's GL objects; false when its shaders do not build.
-  bool CreatePresenter();
+  // The framebuffers presentation reads and writes through; the ramp's pass is built when first used.
+  void CreatePresenter();
   // Buffers for `params` (formats and counts it leaves open are filled in).
   HRESULT CreateBuffers(D3DPRESENT_PARAMETERS* params);
   void DestroyBuffers();
@@ -52,7 +52,9 @@ class SwapChain {
   GLuint program_ = 0, vao_ = 0, sampler_ = 0, rampTexture_ = 0;
   GLint flipLocation_ = -1;
   D3DGAMMARAMP ramp_{};
-  bool identity_ = true, rampDirty_ = true;
+  bool identity_ = true, rampDirty_ = true, rampPassFailed_ = false;
+
+  bool BuildRampPass();
 };
 
 // Whether `ramp` maps every 8-bit value to itself (ramp[i] >> 8 == i on each channel).

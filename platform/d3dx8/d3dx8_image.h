@@ -60,6 +60,12 @@ struct DecodedImage {
 // (1024 x 1024); at this size the ARGB pixels take 64 MiB.
 constexpr uint32_t kMaxImageSide = 4096;
 
+// Each scan of a progressive JPEG costs a pass over the whole image, so a small file repeating
+// scans could keep a decoder busy for seconds per megabyte. A valid progression codes each of a
+// component's 64 coefficients at most 14 times (a first scan, then one per bit of the 13 that
+// successive approximation may drop), so it never holds more scans than this per component.
+constexpr int kMaxJpegScansPerComponent = 64 * 14;
+
 // ---- Functions --------------------------------------------------------------------------------
 
 // Sizes image->argb for width x height pixels; false, with nothing allocated, when a side is 0

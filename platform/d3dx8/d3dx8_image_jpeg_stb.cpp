@@ -32,10 +32,11 @@ Pixels DecodeWhole(const uint8_t* data, size_t size, bool progressive, int* widt
 }
 
 // stb trusts the Huffman tables: counts adding up past 256 codes overrun its tables. Every
-// segment is walked (scans are skipped to their next marker) and each table checked first; the
-// walk also tells whether the frame is progressive.
-bool HuffmanTablesSound(const uint8_t* data, size_t size, bool* progressive) {
+// segment is walked (scans are skipped to their next marker) and each table checked first, and
+// the scans counted; the walk also tells whether the frame is progressive.
+bool SegmentsSound(const uint8_t* data, size_t size, bool* progressive) {
   *progressive = false;
+  int components = 0, scans = 0;
   size_t at = 2;
   while (at + 4 <= size) {
     if (data[at] != 0xFF) return false;
@@ -49,6 +50,8 @@ bool HuffmanTablesSound(const uint8_t* data, size_t size, bool* progressive) {
     if (length < 2) return false;
     const size_t end = at + 2 + length;
     if (marker == 0xC2) *progressive = true;
+    if (marker >= 0xC0 && marker <= 0xC2 && at + 9 < size) components = data[at + 9];
+    if (marker == 0xDA && ++scans > components * kMaxJpegScansPerComponent) return false;
     if (marker == 0xC4) {
       for (size_t table = at + 4; table < end && table < size;) {
         if (table + 17 > end || table + 17 > size) return false;
@@ -74,7 +77,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
   *image = DecodedImage{};
   bool progressive = false;
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || size > INT32_MAX / 2 ||
-      !HuffmanTablesSound(data, size, &progressive)) {
+      !SegmentsSound(data, size, &progressive)) {
     return false;
   }
   int width = 0;

@@ -23,17 +23,28 @@ void JpegFail(j_common_ptr info) {
 }
 
 // Warnings stay quiet; two of them tell of a cut file, whose missing pixels the library would
-// fill with grey.
+// fill with grey. Such a file is refused, so decoding stops at the first scan short of data.
 void JpegWarning(j_common_ptr info, int level) {
   if (level >= 0) return;
   auto* error = reinterpret_cast<JpegError*>(info->err);
   if (info->err->msg_code == JWRN_JPEG_EOF) error->dataEnded = true;
-  if (info->err->msg_code == JWRN_HIT_MARKER) error->pixelsMissing = true;
+  if (info->err->msg_code == JWRN_HIT_MARKER) {
+    error->pixelsMissing = true;
+    longjmp(error->escape, 1);
+  }
+}
+
+// Stops at the first scan past what a valid progression holds.
+void LimitScans(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number > info->num_components * kMaxJpegScansPerComponent) {
+    longjmp(reinterpret_cast<JpegError*>(info->err)->escape, 1);
+  }
 }
 
 // Kept free of objects with destructors: libjpeg reports errors by longjmp.
 bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_decompress_struct* info,
-                JpegError* error) {
+                JpegError* error, jpeg_progress_mgr* progress) {
   info->err = jpeg_std_error(&error->manager);
   error->manager.error_exit = JpegFail;
   error->manager.emit_message = JpegWarning;
@@ -42,6 +53,7 @@ bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_deco
     return false;
   }
   jpeg_create_decompress(info);
+  info->progress = progress;
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(info);
@@ -80,7 +92,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
   jpeg_decompress_struct info{};
   JpegError error{};
-  if (!DecodeInto(data, size, image, &info, &error)) {
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
+  if (!DecodeInto(data, size, image, &info, &error, &progress)) {
     *image = DecodedImage{};
     return false;
   }

@@ -3,6 +3,7 @@
 // texture formats the loader writes.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <windows.h>
@@ -33,7 +34,15 @@ void PackRow(const uint32_t* argb, uint32_t count, D3DFORMAT format, void* out);
 
 // The S3TC formats PackBlocks writes: DXT1 (opaque), DXT3, DXT5.
 bool IsBlockFormat(D3DFORMAT format);
-// Compresses a width x height ARGB image into rows of 4 x 4 blocks, `pitch` bytes apart.
+// A width x height ARGB image and where its rows of 4 x 4 blocks go, `pitch` bytes apart.
+struct BlockImage {
+  const uint32_t* argb;
+  uint32_t width, height;
+  void* out;
+  uint32_t pitch;
+};
+// Compresses each image (a texture's levels, say) into its blocks.
+void PackBlocks(const BlockImage* images, size_t count, D3DFORMAT format);
 void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch);
 
 }  // namespace d3dx8

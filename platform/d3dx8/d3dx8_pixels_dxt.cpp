@@ -4,8 +4,8 @@
 // box, its diagonal chosen by how the channels vary together and inset a little, indices by
 // projection onto the end points' axis in integer arithmetic, then one least-squares pass over
 // the end points for those indices. Alpha: the block's extremes, indices by compares. No block
-// allocates. DXT1 is written opaque (no transparent index): the loader compresses opaque images into it. DXT5's alpha spans the
-// block's exact extremes, so cut-outs keep 0 and 255.
+// allocates. DXT1 is written opaque (no transparent index): the loader compresses opaque images
+// into it. DXT5's alpha spans the block's exact extremes, so cut-outs keep 0 and 255.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -134,7 +134,8 @@ Quantised Quantise(__m128i low, __m128i high) {
   // (c · levels + 127) / 255, the division as (x + 1 + x / 256) / 256, exact for these x.
   const __m128i scaled = _mm_add_epi16(_mm_mullo_epi16(channels, _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0)),
                                        _mm_set1_epi16(127));
-  const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(scaled, _mm_set1_epi16(1)), _mm_srli_epi16(scaled, 8)), 8);
+  const __m128i q =
+      _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(scaled, _mm_set1_epi16(1)), _mm_srli_epi16(scaled, 8)), 8);
   // Widened as decoders do: 5 bits to q·33/4, 6 bits to q·65/16.
   const __m128i widened = _mm_mulhi_epu16(_mm_mullo_epi16(q, _mm_setr_epi16(33, 65, 33, 0, 33, 65, 33, 0)),
                                           _mm_setr_epi16(1 << 14, 1 << 12, 1 << 14, 0, 1 << 14, 1 << 12, 1 << 14, 0));
@@ -235,7 +236,8 @@ bool FitEndPoints(const Block& b, const Steps& s, __m128i& low, __m128i& high) {
   weighted = _mm_add_epi16(weighted, _mm_unpackhi_epi64(weighted, weighted));
   plain = _mm_add_epi16(plain, _mm_unpackhi_epi64(plain, plain));
   const __m128 h = _mm_cvtepi32_ps(_mm_unpacklo_epi16(weighted, zero));
-  const __m128 l = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_sub_epi16(_mm_mullo_epi16(plain, _mm_set1_epi16(3)), weighted), zero));
+  const __m128 l = _mm_cvtepi32_ps(
+      _mm_unpacklo_epi16(_mm_sub_epi16(_mm_mullo_epi16(plain, _mm_set1_epi16(3)), weighted), zero));
   const __m128 scale = _mm_set1_ps(3.0f / static_cast<float>(det));
   const __m128 fa = _mm_set1_ps(static_cast<float>(aa)), fb = _mm_set1_ps(static_cast<float>(bb)),
                fab = _mm_set1_ps(static_cast<float>(ab));
@@ -288,7 +290,8 @@ void InterpolatedAlpha(const Block& b, __m128i lowBytes, __m128i highBytes, unsi
     const __m128i scaled = _mm_mullo_epi16(_mm_sub_epi16(alpha, base), fourteen);
     __m128i step = _mm_setzero_si128();
     for (int k = 1; k <= 7; ++k)
-      step = _mm_sub_epi16(step, _mm_cmpgt_epi16(scaled, _mm_set1_epi16(static_cast<int16_t>((2 * k - 1) * range - 1))));
+      step = _mm_sub_epi16(
+          step, _mm_cmpgt_epi16(scaled, _mm_set1_epi16(static_cast<int16_t>((2 * k - 1) * range - 1))));
     // Index 0 is the highest alpha, 1 the lowest, 2..7 the steps down from the highest: (8 − step)
     // mod 8 is right for steps 1..6 and gives 1 and 0 for steps 7 and 0, which trade places.
     __m128i i = _mm_and_si128(_mm_sub_epi16(_mm_set1_epi16(8), step), _mm_set1_epi16(7));
@@ -341,6 +344,20 @@ void PackBlockRows(const uint32_t* argb, uint32_t width, uint32_t height, D3DFOR
   }
 }
 
+// PackBlockRows over the block rows [first, end) of the images counted one after another.
+void PackRowsOfImages(const BlockImage* images, size_t count, D3DFORMAT format, size_t first, size_t end) {
+  size_t start = 0;
+  for (size_t i = 0; i < count && start < end; ++i) {
+    const BlockImage& image = images[i];
+    const size_t rows = (image.height + 3) / 4;
+    const size_t from = std::max(first, start), to = std::min(end, start + rows);
+    if (from < to)
+      PackBlockRows(image.argb, image.width, image.height, format, image.out, image.pitch,
+                    static_cast<uint32_t>(from - start), static_cast<uint32_t>(to - start));
+    start += rows;
+  }
+}
+
 }  // namespace
 
 // ---- Functions --------------------------------------------------------------------------------
@@ -349,18 +366,40 @@ bool IsBlockFormat(D3DFORMAT format) {
   return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
 }
 
-// A large level is split between this thread and one helper where the machine has two cores:
-// the loader runs beside the device's own threads, so more would only contend.
-void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch) {
-  const uint32_t rows = (height + 3) / 4;
-  constexpr uint32_t kBlocksWorthAThread = 4096;
-  if (std::thread::hardware_concurrency() < 2 || rows < 2 || rows * ((width + 3) / 4) < kBlocksWorthAThread) {
-    PackBlockRows(argb, width, height, format, out, pitch, 0, rows);
+// The blocks are split between this thread and one helper where the machine has two cores and
+// there are enough of them to pay for the thread: the loader runs beside the device's own
+// threads, so more would only contend. One split over all the images keeps both threads busy to
+// the last level and starts one thread a texture.
+void PackBlocks(const BlockImage* images, size_t count, D3DFORMAT format) {
+  size_t rows = 0, blocks = 0;
+  for (size_t i = 0; i < count; ++i) {
+    rows += (images[i].height + 3) / 4;
+    blocks += static_cast<size_t>((images[i].height + 3) / 4) * ((images[i].width + 3) / 4);
+  }
+  constexpr size_t kBlocksWorthAThread = 4096;
+  if (std::thread::hardware_concurrency() < 2 || rows < 2 || blocks < kBlocksWorthAThread) {
+    PackRowsOfImages(images, count, format, 0, rows);
     return;
   }
-  std::thread helper(PackBlockRows, argb, width, height, format, out, pitch, rows / 2, rows);
-  PackBlockRows(argb, width, height, format, out, pitch, 0, rows / 2);
+  // The block row where half the blocks are behind.
+  size_t split = 0, behind = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t across = (images[i].width + 3) / 4, imageRows = (images[i].height + 3) / 4;
+    if (behind + imageRows * across >= blocks / 2) {
+      split += (blocks / 2 - behind) / across;
+      break;
+    }
+    behind += imageRows * across, split += imageRows;
+  }
+  split = std::clamp<size_t>(split, 1, rows - 1);
+  std::thread helper(PackRowsOfImages, images, count, format, split, rows);
+  PackRowsOfImages(images, count, format, 0, split);
   helper.join();
+}
+
+void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch) {
+  const BlockImage image{argb, width, height, out, pitch};
+  PackBlocks(&image, 1, format);
 }
 
 }  // namespace d3dx8

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "d3dx8_buffer.h"
@@ -72,7 +73,9 @@ struct Assembler {
   bool sawVersion = false;
   bool version10 = false;  // vs.1.0 has no address register
   bool sawInstruction = false;
-  std::vector<std::pair<std::string, std::string>> defines;  // #define name -> text
+  // #define name -> text; looked up per word of every statement, so a source of many
+  // definitions assembles in time linear in its length.
+  std::unordered_map<std::string, std::string> defines;
   unsigned tempWritten[kTemps] = {};  // components written so far, per temp register
   unsigned positionWritten = 0;
   bool addressWritten = false;
@@ -447,9 +450,11 @@ void Directive(Assembler& as, std::string_view line) {
   if (keyword != "define" && keyword != "undef") return as.Error("unsupported directive '#" + keyword + "'");
   if (name.empty() || isdigit(static_cast<unsigned char>(name[0]))) return as.Error("#" + keyword + " needs a name");
   if (nameEnd < rest.size() && rest[nameEnd] == '(') return as.Error("macros with parameters are not supported");
-  for (size_t i = 0; i < as.defines.size(); ++i)
-    if (as.defines[i].first == name) as.defines.erase(as.defines.begin() + long(i));
-  if (keyword == "define") as.defines.emplace_back(name, std::string(Trim(rest.substr(nameEnd))));
+  if (keyword == "define") {
+    as.defines[name] = std::string(Trim(rest.substr(nameEnd)));
+  } else {
+    as.defines.erase(name);
+  }
 }
 
 // A statement is one instruction and its operands, some tens of characters; a definition that
@@ -477,11 +482,10 @@ bool Expand(Assembler& as, std::string_view statement, std::string* expanded) {
       size_t end = i;
       while (end < text.size() && IsNameChar(text[end])) ++end;
       const std::string word = text.substr(i, end - i);
-      const std::string* value = nullptr;
-      for (const auto& [name, replacement] : as.defines)
-        if (name == word) value = &replacement;
-      out += value ? *value : word;
-      replaced |= value != nullptr;
+      const auto found = as.defines.find(word);
+      const bool defined = found != as.defines.end();
+      out += defined ? found->second : word;
+      replaced |= defined;
       i = end;
     }
     text.swap(out);

@@ -1,6 +1,7 @@
 // D3DX texture creation: requirement checks against the device's caps and formats, and textures
 // made from image files in memory, resized, converted and filled level by level through the
 // public IDirect3DDevice8 / IDirect3DTexture8 interface only.
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -135,48 +136,97 @@ bool ParseFilter(DWORD filter, DWORD fallback, ResampleFilter* out) {
 
 // ---- Filling ----------------------------------------------------------------------------------
 
+// One level of the texture being filled: its description, its pixels and its lock.
+struct FilledLevel {
+  D3DSURFACE_DESC desc{};
+  uint32_t* pixels = nullptr;
+  D3DLOCKED_RECT locked{};
+};
+
+// The pixels of `level`, out.desc's size, made from the width x height ones above it (level 0
+// from the file's image).
+void MakeLevelPixels(const uint32_t* above, UINT width, UINT height, DWORD level, ResampleFilter filter,
+                     ResampleFilter mipFilter, FilledLevel& out) {
+  const D3DSURFACE_DESC& desc = out.desc;
+  const ResampleFilter how = level == 0 ? filter : mipFilter;
+  if (desc.Width == width && desc.Height == height) {
+    std::copy(above, above + size_t(width) * height, out.pixels);
+  } else if (level > 0 && how == ResampleFilter::Smooth && desc.Width == (width > 1 ? width / 2 : 1) &&
+             desc.Height == (height > 1 ? height / 2 : 1)) {
+    d3dx8::HalveImage(above, width, height, out.pixels);
+  } else {
+    // A mip level always shows the whole image, whatever the filter says.
+    const ResampleFilter scaled = (level > 0 && how == ResampleFilter::None) ? ResampleFilter::Point : how;
+    d3dx8::ResampleImage(above, width, height, out.pixels, desc.Width, desc.Height, scaled);
+  }
+}
+
+// Locks every level of `levels`; on a failure unlocks those it locked and says why.
+HRESULT LockLevels(IDirect3DTexture8* texture, std::vector<FilledLevel>& levels, DWORD first, DWORD end) {
+  for (DWORD level = first; level < end; ++level) {
+    HRESULT hr = texture->LockRect(level, &levels[level].locked, nullptr, 0);
+    if (SUCCEEDED(hr) && !levels[level].locked.pBits) {
+      texture->UnlockRect(level);
+      hr = D3DERR_INVALIDCALL;
+    }
+    if (FAILED(hr)) {
+      while (level-- > first) texture->UnlockRect(level);
+      return hr;
+    }
+  }
+  return S_OK;
+}
+
 // Writes every level: level 0 resized from the file's pixels, each next one reduced from the
-// level above it.
+// level above it. Level 0 keeps the file's pixels where the sizes agree; the levels below share
+// one allocation. Uncompressed levels are written as they are made, while their pixels are still
+// in the cache; a compressed chain is encoded once it is all made, in one pass that the encoder
+// splits between threads.
 HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilter filter,
                    ResampleFilter mipFilter) {
-  d3dx8::PixelBuffer current = std::move(image.argb), next;
-  UINT width = image.width, height = image.height;
-  const DWORD levels = texture->GetLevelCount();
-  for (DWORD level = 0; level < levels; ++level) {
-    D3DSURFACE_DESC desc{};
-    HRESULT hr = texture->GetLevelDesc(level, &desc);
+  std::vector<FilledLevel> levels(texture->GetLevelCount());
+  if (levels.empty()) return S_OK;
+  size_t below = 0;
+  for (DWORD level = 0; level < levels.size(); ++level) {
+    const HRESULT hr = texture->GetLevelDesc(level, &levels[level].desc);
     if (FAILED(hr)) return hr;
-    if (desc.Width != width || desc.Height != height) {
-      next.resize(size_t(desc.Width) * desc.Height);
-      const ResampleFilter how = level == 0 ? filter : mipFilter;
-      if (level > 0 && how == ResampleFilter::Smooth && desc.Width == (width > 1 ? width / 2 : 1) &&
-          desc.Height == (height > 1 ? height / 2 : 1)) {
-        d3dx8::HalveImage(current.data(), width, height, next.data());
-      } else {
-        // A mip level always shows the whole image, whatever the filter says.
-        const ResampleFilter scaled = (level > 0 && how == ResampleFilter::None) ? ResampleFilter::Point : how;
-        d3dx8::ResampleImage(current.data(), width, height, next.data(), desc.Width, desc.Height, scaled);
-      }
-      current.swap(next);
-      width = desc.Width;
-      height = desc.Height;
-    }
-    D3DLOCKED_RECT locked{};
-    hr = texture->LockRect(level, &locked, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    if (!locked.pBits) {
-      texture->UnlockRect(level);
-      return D3DERR_INVALIDCALL;
-    }
-    if (d3dx8::IsBlockFormat(desc.Format)) {
-      d3dx8::PackBlocks(current.data(), width, height, desc.Format, locked.pBits, static_cast<uint32_t>(locked.Pitch));
+    if (level > 0) below += size_t(levels[level].desc.Width) * levels[level].desc.Height;
+  }
+  const D3DFORMAT format = levels[0].desc.Format;
+  const bool compressed = d3dx8::IsBlockFormat(format);
+  d3dx8::PixelBuffer top, rest(below);
+  size_t offset = 0;
+  for (DWORD level = 0; level < levels.size(); ++level) {
+    FilledLevel& l = levels[level];
+    if (level == 0 && l.desc.Width == image.width && l.desc.Height == image.height) {
+      top = std::move(image.argb);
+      l.pixels = top.data();
+    } else if (level == 0) {
+      top.resize(size_t(l.desc.Width) * l.desc.Height);
+      l.pixels = top.data();
+      MakeLevelPixels(image.argb.data(), image.width, image.height, 0, filter, mipFilter, l);
     } else {
-      for (UINT y = 0; y < height; ++y)
-        d3dx8::PackRow(&current[size_t(y) * width], width, desc.Format,
-                       static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch);
+      l.pixels = rest.data() + offset;
+      offset += size_t(l.desc.Width) * l.desc.Height;
+      const FilledLevel& above = levels[level - 1];
+      MakeLevelPixels(above.pixels, above.desc.Width, above.desc.Height, level, filter, mipFilter, l);
     }
+    if (compressed) continue;
+    const HRESULT hr = LockLevels(texture, levels, level, level + 1);
+    if (FAILED(hr)) return hr;
+    for (UINT y = 0; y < l.desc.Height; ++y)
+      d3dx8::PackRow(l.pixels + size_t(y) * l.desc.Width, l.desc.Width, format,
+                     static_cast<BYTE*>(l.locked.pBits) + size_t(y) * l.locked.Pitch);
     texture->UnlockRect(level);
   }
+  if (!compressed) return S_OK;
+  const HRESULT hr = LockLevels(texture, levels, 0, DWORD(levels.size()));
+  if (FAILED(hr)) return hr;
+  std::vector<d3dx8::BlockImage> blocks;
+  for (const FilledLevel& l : levels)
+    blocks.push_back({l.pixels, l.desc.Width, l.desc.Height, l.locked.pBits, static_cast<uint32_t>(l.locked.Pitch)});
+  d3dx8::PackBlocks(blocks.data(), blocks.size(), format);
+  for (DWORD level = 0; level < levels.size(); ++level) texture->UnlockRect(level);
   return S_OK;
 }
 

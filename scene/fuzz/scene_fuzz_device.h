@@ -13,6 +13,7 @@
 #include "media/memory_archive.h"
 #include "media/texture_manager.h"
 #include "media/vertex_buffer_pool.h"
+#include "scene/camera_tracks.h"
 #include "scene/tests/recording_device.h"
 
 class SceneFuzzDevice final : public RecordingDevice {
@@ -59,4 +60,17 @@ inline std::vector<uint8_t> GeneratedFile(const char* relative) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
   fclose(file);
   return bytes;
+}
+
+// The generated scene's tracks, which the map's creatures follow (their index is in the map).
+inline TrackSet* SceneTracks() {
+  static TrackSet* tracks = [] {
+    const std::vector<uint8_t> file = GeneratedFile("media453/Data/Cam_Tracks.evd");
+    auto* set = new TrackSet;
+    InitTrackSet(set);
+    LoadTracks(set, file.data(), DWORD(file.size()));
+    if (set->trackCount == 0) abort();
+    return set;
+  }();
+  return tracks;
 }

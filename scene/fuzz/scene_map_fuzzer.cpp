@@ -1,21 +1,16 @@
 // libFuzzer target: any bytes as the scene map's object list (its models are not loaded);
-// creatures move and every object is placed.
+// creatures move along the generated scene's tracks for a few steps and every object is placed.
 #include <memory>
 
-#include "scene/camera_tracks.h"
+#include "scene/fuzz/scene_fuzz_device.h"
 #include "scene/scene_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  static TrackSet* tracks = [] {
-    auto* set = new TrackSet;
-    InitTrackSet(set);
-    return set;
-  }();
   auto map = std::make_unique<SceneMap>();
-  map->tracks = tracks;
+  map->tracks = SceneTracks();
   ReadSceneMap(map.get(), bytes, DWORD(size));
   map->creaturesMove = true;
-  MoveCreatures(map.get(), 0.5f);
+  for (float dt : {0.5f, 0.017f, 30.f}) MoveCreatures(map.get(), dt);
   const Matrix4 view = MatrixIdentity();
   for (int i = 0; i < map->objectCount; ++i) PlaceMapObject(map.get(), i, view);
   return 0;

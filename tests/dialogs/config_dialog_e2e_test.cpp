@@ -18,23 +18,6 @@ namespace {
 constexpr const char* kCaption = "3D Brennmoor Screensaver Configuration";
 constexpr int kStartMs = 60000;
 
-struct Box {
-  int x, y, width, height;
-};
-
-// The control positions the dialog backend reports, in the dialog window's coordinates.
-std::map<int, Box> ReadLayout(const std::string& path, int timeoutMs) {
-  std::map<int, Box> layout;
-  for (int waited = 0; waited < timeoutMs && layout.empty(); waited += 100) {
-    std::ifstream in(path);
-    int id;
-    Box box;
-    while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
-    if (layout.empty()) e2e::SleepMs(100);
-  }
-  return layout;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -52,11 +35,10 @@ void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels, int 
   }
 }
 
-void ClickInside(e2e::Display& display, const XWindowAttributes& window, const Box& box) {
+// The server queues the pointer's move before the click, and the dialog handles them in order.
+void ClickInside(e2e::Display& display, const XWindowAttributes& window, const e2e::ControlBox& box) {
   display.MovePointer(window.x + box.x + 6, window.y + box.y + box.height / 2);
-  e2e::SleepMs(100);
   display.Click(1);
-  e2e::SleepMs(300);
 }
 
 TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
@@ -67,7 +49,7 @@ TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
 
   const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  const std::map<int, e2e::ControlBox> layout = e2e::ReadDialogLayout(layoutPath, 10000);
   for (int id : {1117, 1011, 1012, 1118, 1023, 1020, 1021, 1022, 1119, 1106, 1046, 1122, 1047, 1112, 1123, 1044,
                  1043, 1110, 1111, 1045, 1120, 1124, 1061, 1062, 1063, 1, 2}) {
     EXPECT_EQ(layout.count(id), 1u) << "control " << id;
@@ -78,14 +60,23 @@ TEST(ConfigDialogEndToEnd, CheckBoxAndOkReachTheRegistryFile) {
   EXPECT_GT(layout.at(1).y, layout.at(1120).y + layout.at(1120).height);
   EXPECT_LT(layout.at(1).x, layout.at(2).x);
 
-  e2e::SleepMs(500);
+  // A light dialog, not a black hole, once it has painted itself.
   const XWindowAttributes window = display.Attributes(windows[0]);
-  const std::vector<uint32_t> pixels = display.Capture(windows[0], 0, 0, window.width, window.height);
+  std::vector<uint32_t> pixels;
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        pixels = display.Capture(windows[0], 0, 0, window.width, window.height);
+        return e2e::CountBright(pixels, 200) > window.width * window.height / 4;
+      },
+      kStartMs));
   WritePpm(std::string(BRENNMOOR_BINARY_DIR) + "/tests/config_dialog.ppm", pixels, window.width, window.height);
-  EXPECT_GT(e2e::CountBright(pixels, 200), window.width * window.height / 4);  // a light dialog, not a black hole
 
-  ClickInside(display, window, layout.at(1044));  // Show FPS
-  ClickInside(display, window, layout.at(1));     // OK
+  // The check box shows its new state before OK is clicked, as a user would see it.
+  const e2e::ControlBox& showFps = layout.at(1044);
+  const std::vector<uint32_t> unchecked = display.Capture(windows[0], showFps.x, showFps.y, 20, showFps.height);
+  ClickInside(display, window, showFps);
+  EXPECT_TRUE(e2e::WaitForChange(display, windows[0], showFps.x, showFps.y, 20, showFps.height, unchecked, kStartMs));
+  ClickInside(display, window, layout.at(1));  // OK
   EXPECT_EQ(program.WaitForExit(15000), 0);
   EXPECT_NE(ReadFile(program.registryPath()).find("\"ShowFPS\"=dword:00000002"), std::string::npos);
 }
@@ -102,7 +93,7 @@ TEST(ConfigDialogEndToEnd, QuitSignalInTheAboutBoxEndsTheProgramWithoutSaving) {
   e2e::Program program({"/c"}, "", {"BRENNMOOR_DIALOG_LAYOUT_FILE=" + layoutPath});
   const std::vector<Window> windows = display.WaitForWindows(kCaption, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  const std::map<int, Box> layout = ReadLayout(layoutPath, 10000);
+  const std::map<int, e2e::ControlBox> layout = e2e::ReadDialogLayout(layoutPath, 10000);
   ASSERT_EQ(layout.count(1062), 1u);
   const std::string before = ReadFile(program.registryPath());
   ClickInside(display, display.Attributes(windows[0]), layout.at(1062));  // About...

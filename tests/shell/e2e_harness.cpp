@@ -30,38 +30,59 @@ std::string SettingsRegistry(const char* values) {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    SleepMs(pollMs);
+  }
+  return true;
+}
+
 bool WaitForChange(Display& display, Window window, int x, int y, int width, int height,
                    const std::vector<uint32_t>& before, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  do {
-    if (display.Capture(window, x, y, width, height) != before) return true;
-    SleepMs(100);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  return WaitUntil([&] { return display.Capture(window, x, y, width, height) != before; }, timeoutMs);
+}
+
+bool WaitForFrames(Display& display, Window window, int frames, int timeoutMs) {
+  const XWindowAttributes size = display.Attributes(window);
+  std::vector<uint32_t> shown = display.Capture(window, 0, 0, size.width, size.height);
+  int changes = 0;
+  return WaitUntil(
+      [&] {
+        std::vector<uint32_t> now = display.Capture(window, 0, 0, size.width, size.height);
+        if (now != shown) {
+          shown = std::move(now);
+          ++changes;
+        }
+        return changes >= frames;
+      },
+      timeoutMs);
+}
+
+bool WaitForGlyphs(Display& display, Window window, int x, int y, int width, int height, int timeoutMs,
+                   int minimum) {
+  return WaitUntil([&] { return CountGlyphEdges(display.Capture(window, x, y, width, height), width) > minimum; },
+                   timeoutMs);
 }
 
 std::map<int, ControlBox> ReadDialogLayout(const std::string& path, int timeoutMs) {
   std::map<int, ControlBox> layout;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (true) {
-    std::ifstream in(path);
-    int id;
-    ControlBox box;
-    while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
-    if (!layout.empty() || std::chrono::steady_clock::now() >= deadline) return layout;
-    SleepMs(100);
-  }
+  WaitUntil(
+      [&] {
+        std::ifstream in(path);
+        int id;
+        ControlBox box;
+        while (in >> id >> box.x >> box.y >> box.width >> box.height) layout[id] = box;
+        return !layout.empty();
+      },
+      timeoutMs);
+  return layout;
 }
 
 Window WaitForViewable(Display& display, const std::string& title, int timeoutMs, Window parent) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  do {
-    for (Window window : display.FindWindows(title, parent)) {
-      if (display.Attributes(window).map_state == IsViewable) return window;
-    }
-    SleepMs(20);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return 0;
+  const std::vector<Window> shown = display.WaitForWindows(title, 1, timeoutMs, parent);
+  return shown.empty() ? 0 : shown.front();
 }
 
 bool WaitForPicture(Display& display, Window window, int timeoutMs) {
@@ -125,9 +146,7 @@ bool Program::Running() {
 }
 
 int Program::WaitForExit(int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Running() && std::chrono::steady_clock::now() < end) SleepMs(20);
-  if (Running() || status_ == -1) return -1;
+  if (!WaitUntil([this] { return !Running(); }, timeoutMs, 10) || status_ == -1) return -1;
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
@@ -167,13 +186,19 @@ std::vector<Window> Display::FindWindows(const std::string& title, Window parent
 }
 
 std::vector<Window> Display::WaitForWindows(const std::string& title, size_t count, int timeoutMs, Window parent) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::vector<Window> found = FindWindows(title, parent);
-  while (found.size() < count && std::chrono::steady_clock::now() < end) {
-    SleepMs(50);
-    found = FindWindows(title, parent);
-  }
-  return found;
+  // A window that exists is not yet one that shows anything or can take the focus: its program
+  // may not have mapped it yet.
+  std::vector<Window> mapped;
+  WaitUntil(
+      [&] {
+        mapped.clear();
+        for (Window window : FindWindows(title, parent)) {
+          if (Attributes(window).map_state == IsViewable) mapped.push_back(window);
+        }
+        return mapped.size() >= count;
+      },
+      timeoutMs);
+  return mapped;
 }
 
 XWindowAttributes Display::Attributes(Window window) {
@@ -186,6 +211,13 @@ Window Display::TransientFor(Window window) {
   Window owner = 0;
   XGetTransientForHint(display_, window, &owner);
   return owner;
+}
+
+Window Display::Focus() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
 }
 
 std::vector<uint32_t> Display::Capture(Window window, int x, int y, int width, int height) {

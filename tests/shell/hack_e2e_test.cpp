@@ -19,9 +19,8 @@ namespace {
 using e2e::kExitMs;
 using e2e::kStartMs;
 using e2e::kTitle;
-using e2e::SleepMs;
-
-
+using e2e::WaitForGlyphs;
+using e2e::WaitUntil;
 
 std::string Hex(Window window) {
   char text[32];
@@ -37,28 +36,16 @@ int NonBlack(const std::vector<uint32_t>& pixels) {
 
 // Waits until most of a region of the window is drawn.
 bool WaitForDrawing(e2e::Display& display, Window window, int x, int y, int w, int h, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (NonBlack(display.Capture(window, x, y, w, h)) > w * h * 9 / 10) return true;
-    SleepMs(100);
-  }
-  return false;
-}
-
-bool WaitForGlyphs(e2e::Display& display, Window window, int x, int y, int w, int h, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (e2e::CountGlyphEdges(display.Capture(window, x, y, w, h), w) > 20) return true;
-    SleepMs(100);
-  }
-  return false;
+  return WaitUntil([&] { return NonBlack(display.Capture(window, x, y, w, h)) > w * h * 9 / 10; }, timeoutMs);
 }
 
 bool WaitForSize(e2e::Display& display, Window window, int width, int height, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    XWindowAttributes a = display.Attributes(window);
-    if (a.width == width && a.height == height) return true;
-    SleepMs(50);
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        XWindowAttributes a = display.Attributes(window);
+        return a.width == width && a.height == height;
+      },
+      timeoutMs);
 }
 
 // Sends the signal and waits for the exit code; prints how long the program took to end.
@@ -116,13 +103,7 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   EXPECT_TRUE(WaitForGlyphs(display, first, 160, 160, 160, 40, kStartMs)) << "no clock in the first";
 
   // Live frames, not a still picture.
-  const std::vector<uint32_t> before = display.Capture(first, 0, 0, 320, 200);
-  bool moved = false;
-  for (int waited = 0; waited < kExitMs && !moved; waited += 100) {
-    SleepMs(100);
-    moved = before != display.Capture(first, 0, 0, 320, 200);
-  }
-  EXPECT_TRUE(moved) << "a still picture";
+  EXPECT_TRUE(e2e::WaitForFrames(display, inFirst[0], 1, kStartMs)) << "a still picture";
 
   // Input belongs to the host: keys, clicks and movement over the windows end nothing.
   display.MovePointer(100, 100);
@@ -130,7 +111,8 @@ TEST_F(HackEndToEnd, TwoHacksDrawLiveIntoTheirWindowsAtTheirSizesUntilEnded) {
   display.PressKey("space");
   display.MovePointer(450, 50);
   display.MovePointer(500, 100);
-  SleepMs(1000);
+  EXPECT_TRUE(e2e::WaitForFrames(display, inFirst[0], 2, kStartMs));
+  EXPECT_TRUE(e2e::WaitForFrames(display, inSecond[0], 2, kStartMs));
   EXPECT_TRUE(one.Running());
   EXPECT_TRUE(two.Running());
 

@@ -16,9 +16,8 @@ namespace {
 using e2e::kExitMs;
 using e2e::kStartMs;
 using e2e::kTitle;
-using e2e::SleepMs;
-
-
+using e2e::WaitForFrames;
+using e2e::WaitForGlyphs;
 
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.
 void Close(e2e::Display& display, Window window) {
@@ -35,15 +34,6 @@ void Close(e2e::Display& display, Window window) {
 
 int Glyphs(e2e::Display& display, Window window, int x, int y, int w, int h) {
   return e2e::CountGlyphEdges(display.Capture(window, x, y, w, h), w);
-}
-
-// Waits until a region shows overlay glyphs (white strokes on their dark shadow).
-bool WaitForGlyphs(e2e::Display& display, Window window, int x, int y, int w, int h, int minimum, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (Glyphs(display, window, x, y, w, h) > minimum) return true;
-    SleepMs(100);
-  }
-  return false;
 }
 
 class ShellEndToEnd : public ::testing::Test {
@@ -63,14 +53,14 @@ TEST_F(ShellEndToEnd, TestModeDrawsInItsCaptionedWindowAndIgnoresKeysAndClicks) 
   EXPECT_EQ(a.width, 600);
   EXPECT_EQ(a.height, 400);
   // The clock at the bottom right, no counter at the top left.
-  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
+  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, kStartMs));
   EXPECT_LT(Glyphs(display, windows[0], 0, 0, 80, 30), 3);
 
   display.MovePointer(300, 250);
   display.PressKey("space");
   display.Click(1);
   display.Click(3);
-  SleepMs(1500);
+  EXPECT_TRUE(WaitForFrames(display, windows[0], 2, kStartMs));
   EXPECT_TRUE(program.Running());
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
@@ -80,7 +70,7 @@ TEST_F(ShellEndToEnd, WindowDestroyedByAnotherClientEndsTheRun) {
   e2e::Program program({"/t"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  SleepMs(1000);
+  ASSERT_TRUE(WaitForFrames(display, windows[0], 2, kStartMs)) << "no frame loop";
   XDestroyWindow(display.get(), windows[0]);
   XSync(display.get(), False);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
@@ -90,7 +80,7 @@ TEST_F(ShellEndToEnd, TestModeShowsTheCounterWhenAsked) {
   e2e::Program program({"/T"}, e2e::SettingsRegistry("\"ShowTime\"=dword:00000001\n\"ShowFPS\"=dword:00000002\n"));
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 0, 0, 80, 30, 20, kStartMs));
+  EXPECT_TRUE(WaitForGlyphs(display, windows[0], 0, 0, 80, 30, kStartMs));
   EXPECT_LT(Glyphs(display, windows[0], 400, 360, 200, 40), 3);
   Close(display, windows[0]);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
@@ -103,12 +93,8 @@ TEST_F(ShellEndToEnd, MouseMovementEndsTheTestModeOnTheThirtyFirstMove) {
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(display.get(), windows[0], DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
-  SleepMs(2000);  // let the loading finish, so every move is its own message
-  for (int move = 1; move <= 30; ++move) {
-    display.MovePointer(x + 100 + move * 7, y + 100 + move * 3);
-    SleepMs(60);
-  }
-  SleepMs(1000);
+  for (int move = 1; move <= 30; ++move) display.MovePointer(x + 100 + move * 7, y + 100 + move * 3);
+  EXPECT_TRUE(WaitForFrames(display, windows[0], 2, kStartMs));
   EXPECT_TRUE(program.Running()) << "ended before the 31st move";
   display.MovePointer(x + 50, y + 50);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
@@ -122,7 +108,8 @@ TEST_F(ShellEndToEnd, SecondSaverExitsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(second.WaitForExit(kStartMs), 0);
   EXPECT_TRUE(first.Running());
   EXPECT_EQ(display.FindWindows(kTitle).size(), 1u);
-  SleepMs(1000);
+  // A key reaches the window that has the focus, which the saver takes when it shows its window.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return display.Focus() == windows[0]; }, kStartMs));
   display.PressKey("a");
   EXPECT_EQ(first.WaitForExit(kExitMs), 0);
 }
@@ -131,15 +118,16 @@ TEST_F(ShellEndToEnd, SaverEndsWhenAnotherWindowTakesTheFocus) {
   e2e::Program program({"/s"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  SleepMs(1500);
+  // Taken as soon as the saver has it, while it may still be loading: the saver hears of it
+  // once its frame loop runs, however short a time it held the focus.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return display.Focus() == windows[0]; }, kStartMs));
   EXPECT_TRUE(program.Running());
   Window other = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 50, 50, 0, 0, 0);
   XSetWindowAttributes above = {};
   above.override_redirect = True;
   XChangeWindowAttributes(display.get(), other, CWOverrideRedirect, &above);
   XMapRaised(display.get(), other);
-  XSync(display.get(), False);
-  SleepMs(200);
+  XSync(display.get(), False);  // mapped now: a window that is not viewable cannot take the focus
   XSetInputFocus(display.get(), other, RevertToParent, CurrentTime);
   XSync(display.get(), False);
   EXPECT_EQ(program.WaitForExit(kExitMs), 0);
@@ -163,32 +151,26 @@ TEST_F(ShellEndToEnd, PreviewShowsThePictureInsideTheHostAndEndsWithIt) {
   // The 155 x 115 picture at the top-left corner, unscaled; the rest stays black (no 3D).
   std::ifstream file(std::string(BRENNMOOR_BINARY_DIR) + "/resources/bitmaps/preview_432.bmp", std::ios::binary);
   std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  SleepMs(1500);
-  std::vector<uint32_t> shown = display.Capture(host, 0, 0, 240, 180);
-  ASSERT_EQ(shown.size(), 240u * 180u);
-  int outside = 0;
-  for (int yy = 0; yy < 180; ++yy) {
-    for (int xx = 0; xx < 240; ++xx) {
-      if ((xx >= 155 || yy >= 115) && shown[yy * 240 + xx] != 0) ++outside;
+  ASSERT_TRUE(bmp.size() > 54 && bmp[0] == 'B' && bmp[28] == 24) << "not a 24-bit bitmap";
+  std::vector<uint32_t> expected(240 * 180, 0);
+  // The bitmap file itself: bottom-up 24-bit rows.
+  const uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | bmp[13] << 24;
+  const size_t stride = (155 * 3 + 3) & ~size_t(3);
+  for (int yy = 0; yy < 115; ++yy) {
+    for (int xx = 0; xx < 155; ++xx) {
+      const unsigned char* p = bmp.data() + offset + stride * (114 - yy) + xx * 3;
+      expected[yy * 240 + xx] = (p[2] << 16) | (p[1] << 8) | p[0];
     }
   }
-  EXPECT_EQ(outside, 0);
-  if (bmp.size() > 54 && bmp[0] == 'B' && bmp[28] == 24) {
-    // Compare with the bitmap file itself: bottom-up 24-bit rows.
-    uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | bmp[13] << 24;
-    size_t stride = (155 * 3 + 3) & ~size_t(3);
-    int mismatches = 0;
-    for (int yy = 0; yy < 115; ++yy) {
-      for (int xx = 0; xx < 155; ++xx) {
-        const unsigned char* p = bmp.data() + offset + stride * (114 - yy) + xx * 3;
-        uint32_t expected = (p[2] << 16) | (p[1] << 8) | p[0];
-        if (shown[yy * 240 + xx] != expected) ++mismatches;
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
-  }
-  display.PressKey("a");  // keys do not end a preview
-  SleepMs(500);
+  auto pictureShown = [&] { return display.Capture(host, 0, 0, 240, 180) == expected; };
+  EXPECT_TRUE(e2e::WaitUntil(pictureShown, kStartMs)) << "not the picture alone, unscaled, at the top left";
+
+  // Keys do not end a preview. The window is then cleared and exposed: once the picture is back,
+  // the program has handled the key sent before.
+  display.PressKey("a");
+  XClearArea(display.get(), children[0], 0, 0, 0, 0, True);
+  XSync(display.get(), False);
+  EXPECT_TRUE(e2e::WaitUntil(pictureShown, kStartMs)) << "not painted again";
   EXPECT_TRUE(program.Running());
   XDestroyWindow(display.get(), host);
   XSync(display.get(), False);
@@ -202,12 +184,10 @@ TEST_F(ShellEndToEnd, LostDeviceIsResetAndFramesResume) {
                        {"BRENNMOOR_D3D8_LOSE_AT_PRESENT=20"});
   auto windows = display.WaitForWindows(kTitle, 1, kStartMs);
   ASSERT_EQ(windows.size(), 1u);
-  ASSERT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, 20, kStartMs));
-  SleepMs(2000);
-  std::vector<uint32_t> before = display.Capture(windows[0], 400, 360, 200, 40);
-  // The clock's seconds move on while frames are drawn.
-  EXPECT_TRUE(e2e::WaitForChange(display, windows[0], 400, 360, 200, 40, before, kStartMs))
-      << "no frame after the device was lost";
+  ASSERT_TRUE(WaitForGlyphs(display, windows[0], 400, 360, 200, 40, kStartMs));
+  // Each change of the picture is at least one Present, so more than 20 changes mean frames
+  // after the lost one.
+  EXPECT_TRUE(WaitForFrames(display, windows[0], 21, kStartMs)) << "no frames after the device was lost";
   std::vector<uint32_t> after = display.Capture(windows[0], 400, 360, 200, 40);
   EXPECT_GT(e2e::CountGlyphEdges(after, 200), 20);  // drawn with the device states set again
   Close(display, windows[0]);
@@ -299,7 +279,7 @@ TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
       }
     }
     // Only the first window renders (the clock shows there); the others stay black.
-    EXPECT_TRUE(WaitForGlyphs(display, main, 0, 0, 640, 480, 20, kStartMs));
+    EXPECT_TRUE(WaitForGlyphs(display, main, 0, 0, 640, 480, kStartMs));
     for (Window w : windows) {
       if (w == main) continue;
       std::vector<uint32_t> pixels = display.Capture(w, 0, 0, 640, 480);
@@ -308,8 +288,7 @@ TEST(Monitors, OneTopmostWindowPerMonitorEndedByAKeyOrAClick) {
       EXPECT_EQ(lit, 0);
     }
     display.MovePointer(900, 200);
-    SleepMs(300);
-    EXPECT_TRUE(display.CursorHidden());
+    EXPECT_TRUE(e2e::WaitUntil([&] { return display.CursorHidden(); }, kExitMs));
     EXPECT_TRUE(program.Running());
     if (std::string(input) == "key") {
       display.PressKey("Escape");

@@ -122,6 +122,44 @@ TEST(Buffers, ReadZeroUntilWrittenAndDrawAPartLockedAtAnOffset) {
   }
 }
 
+// UP draws stream through buffers the device keeps between them: each draw shows what its own
+// call gave, after a larger draw and across index sizes.
+TEST(Buffers, UpDrawsShowWhatEachCallGives) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetVertexShader(kScreenFvf);
+  const std::vector<ScreenVertex> whole = ScreenQuad(0, 0, 8, 8, 0xFF30C050);
+  const ScreenVertex list[6] = {whole[0], whole[1], whole[2], whole[1], whole[3], whole[2]};
+  ASSERT_EQ(d.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(ScreenVertex)), D3D_OK);
+  EXPECT_EQ(d.Pixel(6, 6), 0x30C050u);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+  const std::vector<ScreenVertex> left = ScreenQuad(0, 0, 4, 8, 0xFFA02010);
+  ASSERT_EQ(d.device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left.data(), sizeof(ScreenVertex)), D3D_OK);
+  EXPECT_EQ(d.Pixel(1, 4), 0xA02010u);
+  EXPECT_EQ(d.Pixel(6, 4), 0u);
+  // The right half, its vertices after two unused ones, by 16-bit and then by 32-bit indices.
+  const std::vector<ScreenVertex> right = ScreenQuad(4, 0, 8, 8, 0xFF1050E0);
+  const ScreenVertex indexed[6] = {left[0], left[1], right[0], right[1], right[2], right[3]};
+  const WORD shortIndices[4] = {2, 3, 4, 5};
+  const DWORD longIndices[4] = {2, 3, 4, 5};
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+    ASSERT_EQ(d.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 4, 2,
+                                               wide ? static_cast<const void*>(longIndices) : shortIndices,
+                                               wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16, indexed,
+                                               sizeof(ScreenVertex)),
+              D3D_OK);
+    EXPECT_EQ(d.Pixel(6, 4), 0x1050E0u);
+    EXPECT_EQ(d.Pixel(1, 4), 0u);
+  }
+  IDirect3DVertexBuffer8* stream = nullptr;
+  UINT stride = 1;
+  ASSERT_EQ(d.device->GetStreamSource(0, &stream, &stride), D3D_OK);
+  EXPECT_EQ(stream, nullptr);  // Direct3D 8 leaves stream 0 unset after a UP draw
+}
+
 TEST(DeviceLoss, TestHooksWalkTheLostAndNotResetStates) {
   HeadlessDevice d(8, 8);
   ASSERT_NE(d.device, nullptr);

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Picture{"OneByOne", 1, 1, [](int, int) { return Argb(77, 200, 100, 50); }, D3DFMT_DXT5, 4, 0},
         // Four colours evenly spaced on one line: the four palette steps hold them.
-        Picture{"TwoByTwo", 2, 2, [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
+        Picture{"TwoByTwo", 2, 2,
+                [](int x, int y) { return Argb(255, 30 + (x + 2 * y) * 60, 200 - (x + 2 * y) * 50, 90); },
                 D3DFMT_DXT1, 8, 0},
         // A ramp over 3 x 3 whose repeated edges make five levels: a sixth of the blue range of 120.
         Picture{"ThreeByThree", 3, 3,
@@ -105,5 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
                 [](int x, int y) { return Argb(255 - y * 255 / 257, x * 255 / 261, y * 255 / 257, 128); },
                 D3DFMT_DXT5, 8, 10}),
     [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A texture's levels compressed in one call, the split between threads falling inside the
+// second level, give the same blocks as each level compressed alone.
+TEST(CompressionChain, LevelsTogetherMatchLevelsAlone) {
+  struct Level {
+    uint32_t side;
+    std::vector<uint32_t> pixels;
+    std::vector<unsigned char> together, alone;
+  };
+  std::vector<Level> levels;
+  for (uint32_t side : {64u, 300u, 7u}) {
+    Level level{side, std::vector<uint32_t>(size_t(side) * side), {}, {}};
+    for (uint32_t i = 0; i < level.pixels.size(); ++i)
+      level.pixels[i] = Argb(int(i * 7 % 256), int(i % 251), int(i / side * 3 % 256), int((i * 13) % 256));
+    const size_t bytes = size_t((side + 3) / 4) * ((side + 3) / 4) * 16;
+    level.together.assign(bytes, 0);
+    level.alone.assign(bytes, 0xCD);
+    levels.push_back(std::move(level));
+  }
+  std::vector<d3dx8::BlockImage> images;
+  for (Level& level : levels)
+    images.push_back({level.pixels.data(), level.side, level.side, level.together.data(), (level.side + 3) / 4 * 16});
+  d3dx8::PackBlocks(images.data(), images.size(), D3DFMT_DXT5);
+  for (Level& level : levels) {
+    d3dx8::PackBlocks(level.pixels.data(), level.side, level.side, D3DFMT_DXT5, level.alone.data(),
+                      (level.side + 3) / 4 * 16);
+    EXPECT_EQ(level.together, level.alone) << level.side << " x " << level.side;
+  }
+}
 
 }  // namespace

@@ -239,6 +239,55 @@ TEST(DamagedFiles, ImplausibleHeadersAreRefused) {
   EXPECT_TRUE(refused(Bytes{}));
 }
 
+// A 16 x 16 grey progressive JPEG of one DC scan and `acScans` AC scans (each codes all 63
+// coefficients of the four blocks as end-of-block): the first AC scan is the whole progression,
+// the others repeat it, as a file made to keep the decoder busy would.
+Bytes ProgressiveGrey(int acScans) {
+  const auto segment = [](uint8_t marker, Bytes body) {
+    Bytes out = {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  // One code of length 1 for one symbol: 0 for the DC table, end-of-block for the AC table.
+  const auto table = [](uint8_t classAndId) {
+    Bytes body = {classAndId, 1};
+    body.resize(17);
+    body.push_back(0);
+    return body;
+  };
+  Bytes file = {0xFF, 0xD8};
+  const auto add = [&file](const Bytes& part) { file.insert(file.end(), part.begin(), part.end()); };
+  Bytes quantisation(65, 1);
+  quantisation[0] = 0;
+  add(segment(0xDB, quantisation));
+  add(segment(0xC2, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}));
+  add(segment(0xC4, table(0x00)));
+  add(segment(0xC4, table(0x10)));
+  const uint8_t fourZeroBits = 0x0F;  // one 0 code per block, padded with 1 bits
+  add(segment(0xDA, {1, 1, 0x00, 0, 0, 0}));
+  file.push_back(fourZeroBits);
+  for (int i = 0; i < acScans; ++i) {
+    add(segment(0xDA, {1, 1, 0x00, 1, 63, 0}));
+    file.push_back(fourZeroBits);
+  }
+  add({0xFF, 0xD9});
+  return file;
+}
+
+// Every scan costs a pass over the whole image: a file holding more scans than a valid
+// progression can (64 coefficients x 14 codings per component) is refused, not decoded for
+// seconds.
+TEST(DamagedFiles, ScansPastAValidProgressionAreRefused) {
+  DecodedImage image;
+  const Bytes valid = ProgressiveGrey(1);
+  EXPECT_TRUE(DecodeImage(valid.data(), valid.size(), &image));
+  const Bytes longest = ProgressiveGrey(64 * 14 - 1);
+  EXPECT_TRUE(DecodeImage(longest.data(), longest.size(), &image));
+  const Bytes tooMany = ProgressiveGrey(64 * 14);
+  EXPECT_FALSE(DecodeImage(tooMany.data(), tooMany.size(), &image));
+  EXPECT_TRUE(image.argb.empty());
+}
+
 // Random bytes changed anywhere in valid files: whatever the reader makes of them, it stays
 // inside the data and the image it reports matches its size (the sanitizers check the rest).
 TEST(DamagedFiles, RandomDamageIsReadSafely) {
