@@ -153,9 +153,11 @@ Device::~Device() {
   if (upIndices_) upIndices_->Unbind();
   DestroySwapBuffers();
   swapChain_.reset();
-  for (auto& [key, program] : programs_) glDeleteProgram(program.program);
+  for (auto& [key, program] : programs_) glDeleteProgramPipelines(1, &program.pipeline);
+  for (auto* stages : {&vertexStages_, &fragmentStages_})
+    for (auto& [key, stage] : *stages) glDeleteProgram(stage);
   for (auto& shader : shaders_)
-    if (shader && shader->shader) glDeleteShader(shader->shader);
+    if (shader && shader->program) glDeleteProgram(shader->program);
   glDeleteSamplers(kMaxStages, samplers_);
   const GLuint fbos[] = {drawFbo_, readFbo_};
   glDeleteFramebuffers(2, fbos);

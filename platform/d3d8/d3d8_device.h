@@ -24,10 +24,13 @@
 
 namespace d3d8 {
 
-// A linked GL program with the uniform locations the device feeds and the generations of
-// the uniform groups it last received.
+// A GL program pipeline of a vertex and a fragment stage, with the uniform locations the device
+// feeds (each in the stage that declares it) and the generations of the uniform groups it last
+// received. Each stage is a separable program shared by every pipeline that uses it, so that
+// the GL implementation compiles it once, not once for each pairing.
 struct Program {
-  GLuint program = 0;
+  GLuint pipeline = 0;
+  GLuint vertex = 0, fragment = 0;
   uint64_t seen[kGroupCount] = {};
   GLint location[uniform::kCount] = {};
 };
@@ -36,7 +39,7 @@ struct VertexShader {
   VertexLayout layout;
   std::vector<DWORD> declaration, function;
   std::vector<DeclaredConstant> constants;  // loaded each time the shader is set
-  GLuint shader = 0;  // compiled vertex stage; 0 for a declaration-only (fixed-function) shader
+  GLuint program = 0;  // separable vertex stage; 0 for a declaration-only (fixed-function) shader
   UINT id = 0;
 };
 
@@ -195,7 +198,7 @@ class Device final : public IDirect3DDevice8 {
   // The vertex layout of the current shader handle (a declaration's or an FVF code's).
   void UpdateShaderLayout();
   Program* CurrentProgram();
-  Program* BuildProgram(const ProgramKey& key, GLuint vertexShader);
+  Program* BuildProgram(const ProgramKey& key, GLuint vertexStage);
   void UploadUniforms(Program* program);
   void ApplyFixedState();
   void ApplySampler(int stage);
@@ -254,6 +257,9 @@ class Device final : public IDirect3DDevice8 {
   GlImage attachedColor_{}, attachedDepth_{};
   bool framebufferBound_ = false;
   std::unordered_map<ProgramKey, Program, ProgramKeyHash> programs_;
+  // Separable fixed-function stages: vertex ones keyed by the vertex key alone, fragment ones by
+  // the fragment key alone.
+  std::unordered_map<ProgramKey, GLuint, ProgramKeyHash> vertexStages_, fragmentStages_;
   UINT programsBuilt_ = 0;
   Program* lastProgram_ = nullptr;
   // Groups of fixed GL state to re-apply before the next draw.

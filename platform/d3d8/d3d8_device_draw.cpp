@@ -239,12 +239,12 @@ bool Device::PrepareDraw(const VertexLayout& layout) {
   if (programDirty_ || !lastProgram_) {
     Program* p = CurrentProgram();
     if (p != lastProgram_) {
-      glUseProgram(p->program);
+      glBindProgramPipeline(p->pipeline);
       lastProgram_ = p;
     }
     programDirty_ = false;
   }
-  if (!lastProgram_->program) return false;
+  if (!lastProgram_->pipeline) return false;
   UploadUniforms(lastProgram_);
   return true;
 }

@@ -28,6 +28,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
 }
 
 void Device::ForgetGlState() {
+  glUseProgram(0);  // a program in use would win over the pipelines draws bind
   glBindVertexArray(vao_);
   glBindSampler(0, samplers_[0]);
   glBindSampler(1, samplers_[1]);

@@ -49,6 +49,26 @@ GLuint CompileStage(GLenum stage, const std::string& source) {
   }
   return shader;
 }
+namespace {
+
+// One stage as a separable program, so that pipelines can share it.
+GLuint BuildSeparableStage(GLenum stage, const std::string& source) {
+  const char* text = source.c_str();
+  GLuint program = glCreateShaderProgramv(stage, 1, &text);
+  GLint ok = 0;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = "";
+    if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    SDL_Log("d3d8: shader stage failed to build: %s\n%s", log, text);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace
+
 // ---- Vertex shaders ---------------------------------------------------------------------------
 
 VertexShader* Device::FindShader(DWORD handle) {
@@ -80,8 +100,8 @@ HRESULT Device::CreateVertexShader(const DWORD* declarationTokens, const DWORD* 
     while (m < kMaxTokens && function[m] != D3DVS_END()) ++m;
     shader->function.assign(function, function + m + 1);
     context_->Bind();
-    shader->shader = CompileStage(GL_VERTEX_SHADER, translated.glsl);
-    if (!shader->shader) return D3DERR_INVALIDCALL;
+    shader->program = BuildSeparableStage(GL_VERTEX_SHADER, translated.glsl);
+    if (!shader->program) return D3DERR_INVALIDCALL;
   }
   shader->id = nextShaderId_++;
   *handle = HandleOf(shader->id);
@@ -131,13 +151,13 @@ HRESULT Device::DeleteVertexShader(DWORD handle) {
   for (auto p = programs_.begin(); p != programs_.end();) {
     if (p->first.shaderId == (*it)->id) {
       if (lastProgram_ == &p->second) lastProgram_ = nullptr;
-      glDeleteProgram(p->second.program);
+      glDeleteProgramPipelines(1, &p->second.pipeline);
       p = programs_.erase(p);
     } else {
       ++p;
     }
   }
-  if ((*it)->shader) glDeleteShader((*it)->shader);
+  if ((*it)->program) glDeleteProgram((*it)->program);
   shaders_.erase(it);
   if (shaderHandle_ == handle) {
     shaderHandle_ = 0;
@@ -190,36 +210,43 @@ HRESULT Device::GetVertexShaderFunction(DWORD handle, void* data, DWORD* size) {
 
 // ---- Programs ---------------------------------------------------------------------------------
 
-Program* Device::BuildProgram(const ProgramKey& key, GLuint vertexShader) {
-  GLuint vs = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, GenerateVertexGlsl(key.vertex));
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, GenerateFragmentGlsl(key.fragment));
+namespace {
+
+// The stage `key` selects from `stages`, built from `glsl()` the first time (0 if it failed).
+template <typename Source>
+GLuint FindStage(std::unordered_map<ProgramKey, GLuint, ProgramKeyHash>* stages, const ProgramKey& key, GLenum stage,
+                 Source glsl) {
+  const auto it = stages->find(key);
+  if (it != stages->end()) return it->second;
+  return stages->emplace(key, BuildSeparableStage(stage, glsl())).first->second;
+}
+
+}  // namespace
+
+Program* Device::BuildProgram(const ProgramKey& key, GLuint vertexStage) {
   Program p;
-  if (vs && fs) {
-    p.program = glCreateProgram();
-    glAttachShader(p.program, vs);
-    glAttachShader(p.program, fs);
-    glLinkProgram(p.program);
-    GLint ok = 0;
-    glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048];
-      glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
-      SDL_Log("d3d8: program failed to link: %s", log);
-      glDeleteProgram(p.program);
-      p.program = 0;
-    } else {
-      glDetachShader(p.program, vs);
-      glDetachShader(p.program, fs);
-    }
+  if (!vertexStage) {
+    ProgramKey vertexKey;
+    vertexKey.vertex = key.vertex;
+    vertexStage = FindStage(&vertexStages_, vertexKey, GL_VERTEX_SHADER, [&] { return GenerateVertexGlsl(key.vertex); });
   }
-  if (vs && !vertexShader) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
+  ProgramKey fragmentKey;
+  fragmentKey.fragment = key.fragment;
+  const GLuint fragmentStage =
+      FindStage(&fragmentStages_, fragmentKey, GL_FRAGMENT_SHADER, [&] { return GenerateFragmentGlsl(key.fragment); });
+  if (vertexStage && fragmentStage) {
+    glCreateProgramPipelines(1, &p.pipeline);
+    glUseProgramStages(p.pipeline, GL_VERTEX_SHADER_BIT, vertexStage);
+    glUseProgramStages(p.pipeline, GL_FRAGMENT_SHADER_BIT, fragmentStage);
+    p.vertex = vertexStage, p.fragment = fragmentStage;
+  }
   ++programsBuilt_;
-  if (p.program) {
-    for (int u = 0; u < uniform::kCount; ++u) p.location[u] = glGetUniformLocation(p.program, uniform::kTable[u].name);
+  if (p.pipeline) {
+    for (int u = 0; u < uniform::kCount; ++u)
+      p.location[u] = glGetUniformLocation(uniform::InFragmentStage(u) ? p.fragment : p.vertex, uniform::kTable[u].name);
     const GLint units[kMaxStages] = {0, 1, 2, 3, 4, 5, 6, 7};
     if (p.location[uniform::kTextures] >= 0)
-      glProgramUniform1iv(p.program, p.location[uniform::kTextures], kMaxStages, units);
+      glProgramUniform1iv(p.fragment, p.location[uniform::kTextures], kMaxStages, units);
   }
   return &programs_.emplace(key, p).first->second;
 }
@@ -228,7 +255,7 @@ Program* Device::CurrentProgram() {
   bool textured[kMaxStages];
   for (int s = 0; s < kMaxStages; ++s) textured[s] = textures_[s] != nullptr;
   VertexShader* shader = FindShader(shaderHandle_);
-  const bool programmable = shader && shader->shader;
+  const bool programmable = shader && shader->program;
   ProgramKey key;
   MakeFragmentKey(state_, textured, programmable, &key.fragment);
   if (programmable) {
@@ -239,11 +266,11 @@ Program* Device::CurrentProgram() {
   }
   const auto it = programs_.find(key);
   if (it != programs_.end()) return &it->second;
-  return BuildProgram(key, programmable ? shader->shader : 0);
+  return BuildProgram(key, programmable ? shader->program : 0);
 }
 
 void Device::UploadUniforms(Program* p) {
-  const GLuint g = p->program;
+  const GLuint g = p->vertex, f = p->fragment;
   const GLint* loc = p->location;
   using namespace uniform;
   const auto& gen = state_.generation;
@@ -321,15 +348,15 @@ void Device::UploadUniforms(Program* p) {
   if (p->seen[kFragmentConstants] != gen[kFragmentConstants]) {
     float c[4];
     ColorToVec(state_.render[D3DRS_TEXTUREFACTOR], c);
-    if (loc[kTextureFactor] >= 0) glProgramUniform4fv(g, loc[kTextureFactor], 1, c);
+    if (loc[kTextureFactor] >= 0) glProgramUniform4fv(f, loc[kTextureFactor], 1, c);
     ColorToVec(state_.render[D3DRS_FOGCOLOR], c);
-    if (loc[kFogColor] >= 0) glProgramUniform4fv(g, loc[kFogColor], 1, c);
+    if (loc[kFogColor] >= 0) glProgramUniform4fv(f, loc[kFogColor], 1, c);
     // Table fog runs on eye depth (w) under a perspective projection, on z otherwise.
     const float byW = state_.projection._34 != 0.f ? 1.f : 0.f;
     if (loc[kFogParams] >= 0)
-      glProgramUniform4f(g, loc[kFogParams], AsFloat(state_.render[D3DRS_FOGSTART]), AsFloat(state_.render[D3DRS_FOGEND]),
+      glProgramUniform4f(f, loc[kFogParams], AsFloat(state_.render[D3DRS_FOGSTART]), AsFloat(state_.render[D3DRS_FOGEND]),
                          AsFloat(state_.render[D3DRS_FOGDENSITY]), byW);
-    if (loc[kAlphaRef] >= 0) glProgramUniform1ui(g, loc[kAlphaRef], state_.render[D3DRS_ALPHAREF] & 0xFF);
+    if (loc[kAlphaRef] >= 0) glProgramUniform1ui(f, loc[kAlphaRef], state_.render[D3DRS_ALPHAREF] & 0xFF);
     p->seen[kFragmentConstants] = gen[kFragmentConstants];
   }
   if (p->seen[kVertexConstants] != gen[kVertexConstants]) {

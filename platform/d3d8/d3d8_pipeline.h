@@ -1,7 +1,7 @@
 // GLSL generation for the fixed-function pipeline: a vertex program per combination of vertex
 // format, lighting and texture-coordinate states, and a fragment program per combination of
 // texture-stage, alpha-test and fog states. Keys are plain records compared byte for byte, so
-// the device caches one GL program per key pair.
+// the device caches one stage per key and one program pipeline per key pair.
 #pragma once
 
 #include <cstdint>

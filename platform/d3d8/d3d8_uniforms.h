@@ -26,6 +26,9 @@ enum Id {
   kCount
 };
 
+// The fragment program's uniforms lie between kTextures and kConstants; the rest are vertex ones.
+inline constexpr bool InFragmentStage(int id) { return id >= kTextures && id < kConstants; }
+
 struct Info {
   const char* type;
   const char* name;
