@@ -182,6 +182,8 @@ class Device final : public IDirect3DDevice8 {
   void WriteSurface(Surface* surface, const RECT& rect, const BYTE* in, UINT pitch);
   // A surface's GL image is going away: the draw framebuffer must not take it as attached.
   void ForgetImage(const GlImage& image);
+  // A texture has a new GL name: the stages that hold it bind it again before the next draw.
+  void TextureReplaced(const Texture* texture);
 
  private:
   Device() = default;

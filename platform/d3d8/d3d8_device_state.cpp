@@ -170,6 +170,11 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   return D3D_OK;
 }
 
+void Device::TextureReplaced(const Texture* texture) {
+  for (int s = 0; s < kMaxStages; ++s)
+    if (textures_[s] && AsTexture(textures_[s]) == texture) texturesStale_ |= static_cast<uint8_t>(1u << s);
+}
+
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (!value || stage >= kMaxStages || type <= 0 || type >= kStageStates) return D3DERR_INVALIDCALL;
   *value = state_.stage[stage][type];

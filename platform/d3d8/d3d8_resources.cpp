@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "d3d8_device.h"
+#include "d3d8_s3tc.h"
 
 namespace d3d8 {
 
@@ -345,14 +346,10 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
   for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
   const UINT count = levels == 0 ? full : std::min(levels, full);
   const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
-  glTextureStorage2D(texture_, static_cast<GLsizei>(count), format->internalFormat, static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height));
-  // Only formats that read differently from their storage get a swizzle (it costs GL a view).
-  constexpr GLint kIdentity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-  if (memcmp(format->swizzle, kIdentity, sizeof kIdentity) != 0)
-    glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
-  glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(count - 1));
+  // DXT5 starts as DXT1 in GL and changes for good at the first level DXT1 cannot hold (see
+  // d3d8_s3tc.h).
+  heldAsDxt1_ = format->format == D3DFMT_DXT5;
+  CreateGlTexture(count, width, height);
   levels_.resize(count);
   for (UINT i = 0; i < count; ++i) {
     Level& level = levels_[i];
@@ -371,6 +368,28 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
     level.surface->image().level = static_cast<GLint>(i);
   }
   if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPool(+1);
+}
+
+void Texture::CreateGlTexture(UINT levels, UINT width, UINT height) {
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
+  glTextureStorage2D(texture_, static_cast<GLsizei>(levels),
+                     heldAsDxt1_ ? GL_COMPRESSED_RGB_S3TC_DXT1_EXT : format_->internalFormat,
+                     static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  // Only formats that read differently from their storage get a swizzle (it costs GL a view).
+  constexpr GLint kIdentity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  if (memcmp(format_->swizzle, kIdentity, sizeof kIdentity) != 0)
+    glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, format_->swizzle);
+  glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+}
+
+// A DXT5 level that DXT1 cannot hold: GL's storage becomes DXT5 and takes every level again.
+void Texture::StoreAsDxt5() {
+  glDeleteTextures(1, &texture_);
+  heldAsDxt1_ = false;
+  CreateGlTexture(static_cast<UINT>(levels_.size()), levels_[0].width, levels_[0].height);
+  for (Level& l : levels_) l.surface->image().texture = texture_;
+  device_->TextureReplaced(this);
+  for (UINT i = 0; i < levels_.size(); ++i) UploadLevel(i);
 }
 
 Texture::~Texture() {
@@ -425,13 +444,20 @@ void Texture::UploadLevel(UINT level) {
   Level& l = levels_[level];
   if (l.memory.empty()) return;
   device_->MakeCurrent();
-  if (format_->blockBytes)
+  if (heldAsDxt1_) {
+    if (!Dxt1ReadsLikeDxt5(l.memory.data(), l.memory.size())) return StoreAsDxt5();
+    const std::vector<BYTE> blocks = Dxt5ColoursAsDxt1(l.memory.data(), l.memory.size());
+    glCompressedTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                                  static_cast<GLsizei>(l.height), GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
+                                  static_cast<GLsizei>(blocks.size()), blocks.data());
+  } else if (format_->blockBytes) {
     glCompressedTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                                   static_cast<GLsizei>(l.height), format_->internalFormat,
                                   static_cast<GLsizei>(l.memory.size()), l.memory.data());
-  else
+  } else {
     glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                         static_cast<GLsizei>(l.height), format_->uploadFormat, format_->uploadType, l.memory.data());
+  }
 }
 
 }  // namespace d3d8

@@ -241,6 +241,9 @@ class Texture final : public ResourceCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE>
   void UploadLevel(UINT level);
 
  private:
+  void CreateGlTexture(UINT levels, UINT width, UINT height);
+  void StoreAsDxt5();
+
   struct Level {
     UINT width, height;
     std::vector<BYTE> memory;  // empty for render targets
@@ -251,6 +254,7 @@ class Texture final : public ResourceCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE>
   const FormatInfo* format_;
   D3DPOOL pool_;
   GLuint texture_ = 0;
+  bool heldAsDxt1_ = false;  // a DXT5 texture GL holds as DXT1 while DXT1 reads every level alike
   UINT bytes_ = 0;
   std::vector<Level> levels_;
   DWORD lod_ = 0;

@@ -414,6 +414,66 @@ TEST(CompressedTextures, LockInBlocksAndDrawTheirColours) {
   texture->Release();
 }
 
+// DXT5 reads its colours in four-colour order whichever end point is the greater. GL may hold an
+// opaque DXT5 texture as DXT1, which reads equal end points, or a smaller first one, in
+// three-colour order (index 3 black): drawn, every block shows its DXT5 colours, and alpha that
+// arrives in a later upload shows through while the texture stays bound.
+TEST(CompressedTextures, Dxt5ShowsItsColoursAndLaterAlpha) {
+  HeadlessDevice d(8, 8);
+  ASSERT_NE(d.device, nullptr);
+  struct Block {
+    WORD c0, c1;
+    BYTE indices;  // the same 2-bit index for all sixteen texels
+    DWORD expected;
+  };
+  const Block red{0xF800, 0x0000, 0xAA, 0xAA0000};    // index 2: two thirds red
+  const Block green{0x07E0, 0x07E0, 0xFF, 0x00FF00};  // equal end points: every index is green
+  const Block white{0xFFFF, 0x0000, 0x00, 0xFFFFFF};
+  const Block blue{0x0000, 0x001F, 0xFF, 0x0000AA};   // first below second: index 3 is 2/3 blue
+  const struct Case {
+    const char* name;
+    Block blocks[4];
+  } cases[] = {{"four-colour order and equal end points", {red, green, white, white}},
+               {"a first end point below the second", {red, blue, green, white}}};
+  d.device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d.device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  const UINT probe[4][2] = {{1, 1}, {6, 1}, {1, 6}, {6, 6}};
+  for (const Case& c : cases) {
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d.device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &texture), D3D_OK);
+    d.device->SetTexture(0, texture);
+    // First opaque, then the last block with alpha 0 (both alpha end points 0).
+    for (BYTE lastAlpha : {BYTE{0xFF}, BYTE{0x00}}) {
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+      for (int b = 0; b < 4; ++b) {
+        BYTE* block = static_cast<BYTE*>(locked.pBits) + (b / 2) * locked.Pitch + (b % 2) * 16;
+        memset(block, 0, 8);
+        block[0] = block[1] = b == 3 ? lastAlpha : 0xFF;
+        memcpy(block + 8, &c.blocks[b].c0, 2);
+        memcpy(block + 10, &c.blocks[b].c1, 2);
+        memset(block + 12, c.blocks[b].indices, 4);
+      }
+      texture->UnlockRect(0);
+      d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FF, 1.f, 0);
+      DrawScreenQuad(d.device, 0, 0, 8, 8, 0xFFFFFFFF);
+      for (int b = 0; b < 4; ++b) {
+        const DWORD expected = b == 3 && lastAlpha == 0 ? 0xFF00FFu : c.blocks[b].expected;
+        // A third's rounding is the decoder's own (one step either way).
+        EXPECT_LE(ColorDistance(d.Pixel(probe[b][0], probe[b][1]), expected), 1)
+            << c.name << ", block " << b << ", last alpha " << int(lastAlpha);
+      }
+    }
+    d.device->SetTexture(0, nullptr);
+    texture->Release();
+  }
+}
+
 TEST(TextureMemory, TheBudgetFromTheEnvironmentRefusesWithOutOfVideoMemory) {
   setenv("BRENNMOOR_D3D8_TEXTURE_MEMORY", "1M", 1);
   HeadlessDevice d(8, 8);
