@@ -132,18 +132,28 @@ HRESULT SwapChain::CreateBuffers(D3DPRESENT_PARAMETERS* params) {
     glTextureStorage2D(resolveTexture_, 1, format->internalFormat, width_, height_);
     glNamedFramebufferTexture(resolveFbo_, GL_COLOR_ATTACHMENT0, resolveTexture_, 0);
   }
-  // The front image keeps the back buffer's format, so that presenting is a plain copy: a blit
-  // between formats (X8 into A8) is a shader pass for the software renderer.
-  glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
-  glTextureStorage2D(frontTexture_, 1, format->internalFormat, width_, height_);
-  glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
+  frontFormat_ = format->internalFormat;
   return D3D_OK;
+}
+
+GLuint SwapChain::frontFramebuffer() {
+  // Made when first used: a window device needs it only for GetFrontBuffer. It keeps the back
+  // buffer's format, so that presenting into it is a plain copy: a blit between formats (X8 into
+  // A8) is a shader pass for the software renderer.
+  if (!frontTexture_) {
+    glCreateTextures(GL_TEXTURE_2D, 1, &frontTexture_);
+    glTextureStorage2D(frontTexture_, 1, frontFormat_, width_, height_);
+    glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, frontTexture_, 0);
+  }
+  return frontFbo_;
 }
 
 void SwapChain::DestroyBuffers() {
   backBuffer_.reset();
   autoDepth_.reset();
   glDeleteTextures(1, &resolveTexture_);
+  // Detached, so that the framebuffer does not keep the image alive until it is made again.
+  if (frontTexture_) glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
   glDeleteTextures(1, &frontTexture_);
   resolveTexture_ = frontTexture_ = 0;
 }

@@ -29,7 +29,8 @@ class SwapChain {
 
   Surface* backBuffer() const { return backBuffer_.get(); }
   Surface* autoDepth() const { return autoDepth_.get(); }
-  GLuint frontFramebuffer() const { return frontFbo_; }
+  // The framebuffer of the front image, which is made on first use.
+  GLuint frontFramebuffer();
 
   // The ramp as Direct3D 8 keeps it; a ramp that is the identity at 8 bits presents by a copy.
   void SetGammaRamp(const D3DGAMMARAMP& ramp);
@@ -42,12 +43,13 @@ class SwapChain {
   // changed); false after a blit, which changes no state.
   bool Present(GLuint framebuffer, int width, int height, bool flip);
   // The back buffer through the ramp into the front image.
-  bool PresentToFront() { return Present(frontFbo_, width_, height_, false); }
+  bool PresentToFront() { return Present(frontFramebuffer(), width_, height_, false); }
 
  private:
   Device* device_;
   std::unique_ptr<Surface> backBuffer_, autoDepth_;
   GLsizei width_ = 0, height_ = 0;
+  GLenum frontFormat_ = 0;
   GLuint readFbo_ = 0, resolveFbo_ = 0, resolveTexture_ = 0, frontFbo_ = 0, frontTexture_ = 0;
   GLuint program_ = 0, vao_ = 0, sampler_ = 0, rampTexture_ = 0;
   GLint flipLocation_ = -1;
