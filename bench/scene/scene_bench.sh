@@ -12,7 +12,10 @@
 # shader with LLVM (several times the start-up, and more memory). So that the figures do not
 # depend on what the cache of the user running this holds, each build gets a cache folder of
 # its own in a scratch folder: the first run of this build is made with it empty and reported
-# apart as the cold start, and the base build warms its cache with one run that is not counted.
+# apart as the cold start. Then each build runs, uncounted, until its cache stops growing: runs
+# after the first still compile a few variants anew (llvmpipe finds some of them under another
+# key than they were stored with, about one more variant of each fragment shader a run), so a
+# fragment shader with many variants takes as many runs to be warm.
 # Run it pinned to quiet cores, e.g. taskset -c 7,8 bench/scene/scene_bench.sh.
 # Usage: bench/scene/scene_bench.sh [path/to/brennmoor-capture] [frames per run]
 # Environment: SEEDS (default "3 7 11"), ROUNDS (default 3), BASE_COMMIT (default 8782dec;
@@ -58,6 +61,17 @@ run_base() {
   base_ms+=("$(field ms_per_frame <<<"$line")") base_startup+=("$(field startup_ms <<<"$line")")
   base_memory+=("$(field peak_rss_mb <<<"$line")")
 }
+# Runs a build, uncounted, until its shader cache stops growing (at most 10 runs); prints the runs.
+warm() {
+  local tool=$1 cache=$scratch/cache files=-1 runs=0
+  [[ $tool == "$base_tool" ]] && cache=$scratch/base-cache
+  while ((runs < 10)) && [[ $files != "$(find "$cache" -type f | wc -l)" ]]; do
+    files=$(find "$cache" -type f | wc -l)
+    run "$tool" 800x600 "$first_seed" >/dev/null
+    runs=$((runs + 1))
+  done
+  echo "$runs"
+}
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
 # median, minimum and maximum of the numbers on stdin
 stats() { sort -g | awk '{v[NR]=$1} END {if (NR) printf "%.1f %.1f %.1f\n", v[int((NR+1)/2)], v[1], v[NR]}'; }
@@ -68,7 +82,8 @@ first_seed=$(awk '{print $1}' <<<"$seeds")
 line=$(run "$tool" 800x600 "$first_seed")
 echo "cold start (empty shader cache, not counted below) at 800x600, seed $first_seed:" \
      "startup_ms=$(field startup_ms <<<"$line") peak_rss_mb=$(field peak_rss_mb <<<"$line")"
-[[ -n $base_tool ]] && run "$base_tool" 800x600 "$first_seed" >/dev/null
+echo "runs until the shader cache stopped growing: this build $(warm "$tool")$([[ -n $base_tool ]] &&
+  echo ", base $(warm "$base_tool")")"
 for size in 800x600 1280x720; do
   new_ms=() base_ms=() base_startup=() base_memory=() startup=() memory=()
   slowest_seed=0 slowest=0
