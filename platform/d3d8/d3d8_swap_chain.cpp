@@ -151,8 +151,9 @@ GLuint SwapChain::frontFramebuffer() {
 void SwapChain::DestroyBuffers() {
   backBuffer_.reset();
   autoDepth_.reset();
+  // Detached, so that the framebuffers do not keep the images alive until they are made again.
+  if (resolveTexture_) glNamedFramebufferTexture(resolveFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
   glDeleteTextures(1, &resolveTexture_);
-  // Detached, so that the framebuffer does not keep the image alive until it is made again.
   if (frontTexture_) glNamedFramebufferTexture(frontFbo_, GL_COLOR_ATTACHMENT0, 0, 0);
   glDeleteTextures(1, &frontTexture_);
   resolveTexture_ = frontTexture_ = 0;
