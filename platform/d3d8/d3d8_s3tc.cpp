@@ -14,6 +14,11 @@ bool AlphaIsOpaque(const BYTE* half) {
   const int a0 = half[0], a1 = half[1];
   uint64_t indices = 0;
   for (int i = 0; i < 6; ++i) indices |= static_cast<uint64_t>(half[2 + i]) << (8 * i);
+  if (a0 == 255 && a1 == 255) {
+    // Every index reads 255 but 6, which reads 0: test all sixteen fields for 110 at once.
+    constexpr uint64_t kLowBits = 0x249249249249ull;
+    return ((indices >> 2) & (indices >> 1) & ~indices & kLowBits) == 0;
+  }
   for (int t = 0; t < 16; ++t) {
     const int index = static_cast<int>((indices >> (3 * t)) & 7);
     int alpha;

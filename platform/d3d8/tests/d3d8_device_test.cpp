@@ -447,14 +447,22 @@ TEST(CompressedTextures, Dxt5ShowsItsColoursAndLaterAlpha) {
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(d.device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &texture), D3D_OK);
     d.device->SetTexture(0, texture);
-    // First opaque, then the last block with alpha 0 (both alpha end points 0).
-    for (BYTE lastAlpha : {BYTE{0xFF}, BYTE{0x00}}) {
+    // First opaque, then the last block with alpha 0: by end points 255 with every index 6
+    // (which reads 0 when the first end point is not the greater), and by both end points 0.
+    constexpr BYTE kOpaque[8] = {0xFF, 0xFF};
+    const struct {
+      const char* name;
+      BYTE half[8];
+    } lastAlphas[] = {{"opaque", {0xFF, 0xFF}},
+                      {"every index 6", {0xFF, 0xFF, 0xB6, 0x6D, 0xDB, 0xB6, 0x6D, 0xDB}},
+                      {"end points 0", {0, 0}}};
+    for (const auto& last : lastAlphas) {
+      const bool opaque = memcmp(last.half, kOpaque, 8) == 0;
       D3DLOCKED_RECT locked{};
       ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
       for (int b = 0; b < 4; ++b) {
         BYTE* block = static_cast<BYTE*>(locked.pBits) + (b / 2) * locked.Pitch + (b % 2) * 16;
-        memset(block, 0, 8);
-        block[0] = block[1] = b == 3 ? lastAlpha : 0xFF;
+        memcpy(block, b == 3 ? last.half : kOpaque, 8);
         memcpy(block + 8, &c.blocks[b].c0, 2);
         memcpy(block + 10, &c.blocks[b].c1, 2);
         memset(block + 12, c.blocks[b].indices, 4);
@@ -463,10 +471,10 @@ TEST(CompressedTextures, Dxt5ShowsItsColoursAndLaterAlpha) {
       d.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FF, 1.f, 0);
       DrawScreenQuad(d.device, 0, 0, 8, 8, 0xFFFFFFFF);
       for (int b = 0; b < 4; ++b) {
-        const DWORD expected = b == 3 && lastAlpha == 0 ? 0xFF00FFu : c.blocks[b].expected;
+        const DWORD expected = b == 3 && !opaque ? 0xFF00FFu : c.blocks[b].expected;
         // A third's rounding is the decoder's own (one step either way).
         EXPECT_LE(ColorDistance(d.Pixel(probe[b][0], probe[b][1]), expected), 1)
-            << c.name << ", block " << b << ", last alpha " << int(lastAlpha);
+            << c.name << ", block " << b << ", last block's alpha: " << last.name;
       }
     }
     d.device->SetTexture(0, nullptr);
