@@ -74,7 +74,8 @@ warm() {
 }
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p"; }
 # median, minimum and maximum of the numbers on stdin
-stats() { sort -g | awk '{v[NR]=$1} END {if (NR) printf "%.1f %.1f %.1f\n", v[int((NR+1)/2)], v[1], v[NR]}'; }
+# (empty lines, a figure the tool did not print, are left out; nothing at all prints nothing)
+stats() { sort -g | awk 'NF {v[++n]=$1} END {if (n) printf "%.1f %.1f %.1f\n", v[int((n+1)/2)], v[1], v[n]}'; }
 
 echo "scene benchmark: $frames frames a run (median after the first 30), seeds: $seeds, $rounds rounds," \
      "LP_NUM_THREADS=2"
@@ -111,13 +112,17 @@ for size in 800x600 1280x720; do
        "peak_rss_mb median=$memory_median min=$memory_min max=$memory_max"
   if [[ -n $base_tool ]]; then
     read -r base_median _ base_max < <(printf '%s\n' "${base_ms[@]}" | stats)
-    read -r base_startup_median base_startup_min base_startup_max < <(printf '%s\n' "${base_startup[@]}" | stats)
-    read -r base_memory_median base_memory_min base_memory_max < <(printf '%s\n' "${base_memory[@]}" | stats)
+    read -r base_startup_median base_startup_min base_startup_max < <(printf '%s\n' "${base_startup[@]}" | stats) || true
+    read -r base_memory_median base_memory_min base_memory_max < <(printf '%s\n' "${base_memory[@]}" | stats) || true
     awk -v n="$new_median" -v b="$base_median" -v m="$base_max" -v c="$base_commit" -v s="$size" -v r="${#base_ms[@]}" 'BEGIN {
       printf "size=%s base %s runs=%d ms_per_frame median=%.1f slowest run=%.1f; this build / base = %.3f (%s by %.0f%%)\n",
              s, c, r, b, m, n / b, n <= b ? "faster" : "slower", (n <= b ? b / n - 1 : n / b - 1) * 100 }'
-    echo "size=$size base $base_commit startup_ms median=$base_startup_median min=$base_startup_min" \
-         "max=$base_startup_max peak_rss_mb median=$base_memory_median min=$base_memory_min max=$base_memory_max"
+    if [[ -n $base_startup_median ]]; then
+      echo "size=$size base $base_commit startup_ms median=$base_startup_median min=$base_startup_min" \
+           "max=$base_startup_max peak_rss_mb median=$base_memory_median min=$base_memory_min max=$base_memory_max"
+    else
+      echo "size=$size base $base_commit: its capture tool prints no start-up or memory figures"
+    fi
   fi
 done
 
