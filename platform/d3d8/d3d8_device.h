@@ -184,6 +184,8 @@ class Device final : public IDirect3DDevice8 {
   void ForgetImage(const GlImage& image);
   // A texture has a new GL name: the stages that hold it bind it again before the next draw.
   void TextureReplaced(const Texture* texture);
+  // Where a DXT5 level GL holds as DXT1 is converted on its way to GL, kept between uploads.
+  std::vector<BYTE>& dxt1Staging() { return dxt1Staging_; }
 
  private:
   Device() = default;
@@ -270,6 +272,7 @@ class Device final : public IDirect3DDevice8 {
 
   UINT textureBytes_ = 0;
   int defaultPoolObjects_ = 0;
+  std::vector<BYTE> dxt1Staging_;
 };
 
 }  // namespace d3d8

@@ -445,8 +445,8 @@ void Texture::UploadLevel(UINT level) {
   if (l.memory.empty()) return;
   device_->MakeCurrent();
   if (heldAsDxt1_) {
-    if (!Dxt1ReadsLikeDxt5(l.memory.data(), l.memory.size())) return StoreAsDxt5();
-    const std::vector<BYTE> blocks = Dxt5ColoursAsDxt1(l.memory.data(), l.memory.size());
+    std::vector<BYTE>& blocks = device_->dxt1Staging();
+    if (!Dxt5ColoursAsDxt1(l.memory.data(), l.memory.size(), &blocks)) return StoreAsDxt5();
     glCompressedTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                                   static_cast<GLsizei>(l.height), GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
                                   static_cast<GLsizei>(blocks.size()), blocks.data());

@@ -8,12 +8,12 @@ namespace {
 
 constexpr size_t kDxt5Block = 16, kDxt1Block = 8;
 
-// A DXT5 alpha half: two end points and sixteen 3-bit indices. Eight interpolated values when
-// the first end point is the greater, otherwise six with 0 and 255 as indices 6 and 7.
-bool AlphaIsOpaque(const BYTE* half) {
-  const int a0 = half[0], a1 = half[1];
-  uint64_t indices = 0;
-  for (int i = 0; i < 6; ++i) indices |= static_cast<uint64_t>(half[2 + i]) << (8 * i);
+// A DXT5 alpha half, two end points and sixteen 3-bit indices in its eight bytes (little-endian
+// as stored): eight interpolated values when the first end point is the greater, otherwise six
+// with 0 and 255 as indices 6 and 7.
+bool AlphaIsOpaque(uint64_t half) {
+  const int a0 = static_cast<int>(half & 0xFF), a1 = static_cast<int>(half >> 8 & 0xFF);
+  const uint64_t indices = half >> 16;
   if (a0 == 255 && a1 == 255) {
     // Every index reads 255 but 6, which reads 0: test all sixteen fields for 110 at once.
     constexpr uint64_t kLowBits = 0x249249249249ull;
@@ -33,41 +33,24 @@ bool AlphaIsOpaque(const BYTE* half) {
   return true;
 }
 
-struct ColourHalf {
-  uint16_t c0, c1;
-  uint32_t indices;
-};
-
-ColourHalf ColoursOf(const BYTE* block) {
-  ColourHalf h;
-  memcpy(&h.c0, block + 8, 2);
-  memcpy(&h.c1, block + 10, 2);
-  memcpy(&h.indices, block + 12, 4);
-  return h;
-}
-
 }  // namespace
 
-bool Dxt1ReadsLikeDxt5(const BYTE* blocks, size_t bytes) {
-  for (size_t b = 0; b + kDxt5Block <= bytes; b += kDxt5Block) {
-    const ColourHalf h = ColoursOf(blocks + b);
-    if (h.c0 < h.c1 || !AlphaIsOpaque(blocks + b)) return false;
+// One pass: each block is judged and converted while its sixteen bytes are at hand.
+bool Dxt5ColoursAsDxt1(const BYTE* blocks, size_t bytes, std::vector<BYTE>* out) {
+  const size_t count = bytes / kDxt5Block;
+  out->resize(count * kDxt1Block);
+  BYTE* o = out->data();
+  for (size_t b = 0; b < count; ++b, blocks += kDxt5Block, o += kDxt1Block) {
+    uint64_t alpha, colour;
+    memcpy(&alpha, blocks, 8);
+    memcpy(&colour, blocks + 8, 8);
+    const uint32_t c0 = static_cast<uint32_t>(colour & 0xFFFF), c1 = static_cast<uint32_t>(colour >> 16 & 0xFFFF);
+    if (c0 < c1 || !AlphaIsOpaque(alpha)) return false;
+    // Equal end points make every DXT5 index colour 0; DXT1 would read index 3 as black.
+    if (c0 == c1) colour &= 0xFFFFFFFFu;
+    memcpy(o, &colour, 8);
   }
   return true;
-}
-
-std::vector<BYTE> Dxt5ColoursAsDxt1(const BYTE* blocks, size_t bytes) {
-  std::vector<BYTE> out(bytes / kDxt5Block * kDxt1Block);
-  for (size_t b = 0; b < bytes / kDxt5Block; ++b) {
-    ColourHalf h = ColoursOf(blocks + b * kDxt5Block);
-    // Equal end points make every DXT5 index colour 0; DXT1 would read index 3 as black.
-    if (h.c0 == h.c1) h.indices = 0;
-    BYTE* o = out.data() + b * kDxt1Block;
-    memcpy(o, &h.c0, 2);
-    memcpy(o + 2, &h.c1, 2);
-    memcpy(o + 4, &h.indices, 4);
-  }
-  return out;
 }
 
 }  // namespace d3d8

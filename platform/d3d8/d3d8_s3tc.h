@@ -10,12 +10,10 @@
 
 namespace d3d8 {
 
-// Whether DXT1 reads these DXT5 blocks' colours unchanged: every texel has alpha 255, and no
-// block has its first colour below its second (DXT5 reads such a block in four-colour order,
-// DXT1 in three; swapping the end points would move the rounding of the thirds).
-bool Dxt1ReadsLikeDxt5(const BYTE* blocks, size_t bytes);
-
-// The colour halves of DXT5 blocks that Dxt1ReadsLikeDxt5 accepts, as DXT1 blocks.
-std::vector<BYTE> Dxt5ColoursAsDxt1(const BYTE* blocks, size_t bytes);
+// The colour halves of DXT5 blocks as DXT1 blocks, into `out` (resized to fit), when DXT1 reads
+// them unchanged: every texel has alpha 255, and no block has its first colour below its second
+// (DXT5 reads such a block in four-colour order, DXT1 in three; swapping the end points would
+// move the rounding of the thirds). False, with `out` unspecified, for blocks DXT1 cannot hold.
+bool Dxt5ColoursAsDxt1(const BYTE* blocks, size_t bytes, std::vector<BYTE>* out);
 
 }  // namespace d3d8
