@@ -12,12 +12,12 @@ bool AllocateImage(DecodedImage* image, uint32_t width, uint32_t height) {
   return true;
 }
 
-bool DecodeImage(const void* data, size_t size, DecodedImage* image) {
+bool DecodeImage(const void* data, size_t size, DecodedImage* image, RowListener* listener) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   *image = DecodedImage{};
   if (!bytes) return false;
   if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, size, image);
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, size, image);
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes, size, image, listener);
   return DecodeTga(bytes, size, image);
 }
 

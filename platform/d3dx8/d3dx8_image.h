@@ -66,6 +66,25 @@ constexpr uint32_t kMaxImageSide = 4096;
 // successive approximation may drop), so it never holds more scans than this per component.
 constexpr int kMaxJpegScansPerComponent = 64 * 14;
 
+// Told of an image's rows as a decoder that makes them in order (libjpeg-turbo's) finishes them,
+// so that work on the top rows can go on while the rest decode. Decoders that make the whole
+// image at once tell nothing. Called on the decoding thread from inside the decoder, which a
+// throw would leak: neither may throw.
+class RowListener {
+ public:
+  // The header is read and image.argb sized (width, height, file type and layout set); no row
+  // holds pixels yet.
+  virtual void ImageStarted(DecodedImage& image) noexcept = 0;
+  // Rows [0, rows) hold their final pixels.
+  virtual void RowsDecoded(uint32_t rows) noexcept = 0;
+  // The file turned out unreadable after ImageStarted (or before it): image.argb is freed on
+  // return, so nothing may read it any more.
+  virtual void DecodeFailed() noexcept = 0;
+
+ protected:
+  ~RowListener() = default;
+};
+
 // ---- Functions --------------------------------------------------------------------------------
 
 // Sizes image->argb for width x height pixels; false, with nothing allocated, when a side is 0
@@ -75,11 +94,12 @@ bool AllocateImage(DecodedImage* image, uint32_t width, uint32_t height);
 
 // Each returns false for data it cannot read (truncated, unsupported variant, absurd size);
 // the image is then left empty.
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image);
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image, RowListener* listener = nullptr);
 bool DecodeTga(const uint8_t* data, size_t size, DecodedImage* image);
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* image);
 
 // Recognises the file by its content (BMP and JPEG by signature, TGA by a plausible header).
-bool DecodeImage(const void* data, size_t size, DecodedImage* image);
+// `listener`, if any, hears of the rows of decoders that make them in order.
+bool DecodeImage(const void* data, size_t size, DecodedImage* image, RowListener* listener = nullptr);
 
 }  // namespace d3dx8

@@ -73,7 +73,8 @@ bool SegmentsSound(const uint8_t* data, size_t size, bool* progressive) {
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
+// stb makes the whole picture in one call, so the listener hears nothing.
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image, RowListener*) {
   *image = DecodedImage{};
   bool progressive = false;
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || size > INT32_MAX / 2 ||

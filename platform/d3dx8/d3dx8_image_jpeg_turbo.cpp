@@ -43,8 +43,8 @@ void LimitScans(j_common_ptr common) {
 }
 
 // Kept free of objects with destructors: libjpeg reports errors by longjmp.
-bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_decompress_struct* info,
-                JpegError* error, jpeg_progress_mgr* progress) {
+bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, RowListener* listener,
+                jpeg_decompress_struct* info, JpegError* error, jpeg_progress_mgr* progress) {
   info->err = jpeg_std_error(&error->manager);
   error->manager.error_exit = JpegFail;
   error->manager.emit_message = JpegWarning;
@@ -72,9 +72,11 @@ bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_deco
   // baseline file may lose its end marker and nothing else.
   jpeg_start_decompress(info);
   const bool scansMissing = error->dataEnded;
+  if (listener && !scansMissing) listener->ImageStarted(*image);
   while (info->output_scanline < info->output_height && !error->pixelsMissing) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(&image->argb[size_t(info->output_scanline) * image->width]);
     jpeg_read_scanlines(info, &row, 1);
+    if (listener && !error->pixelsMissing) listener->RowsDecoded(info->output_scanline);
   }
   if (scansMissing || error->pixelsMissing) {
     jpeg_destroy_decompress(info);
@@ -87,19 +89,21 @@ bool DecodeInto(const uint8_t* data, size_t size, DecodedImage* image, jpeg_deco
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image, RowListener* listener) {
   *image = DecodedImage{};
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
   jpeg_decompress_struct info{};
   JpegError error{};
   jpeg_progress_mgr progress{};
   progress.progress_monitor = LimitScans;
-  if (!DecodeInto(data, size, image, &info, &error, &progress)) {
+  // Set before decoding, for the listener.
+  image->fileType = ImageFileType::Jpeg;
+  image->layout = ImageLayout::Xrgb32;
+  if (!DecodeInto(data, size, image, listener, &info, &error, &progress)) {
+    if (listener) listener->DecodeFailed();
     *image = DecodedImage{};
     return false;
   }
-  image->fileType = ImageFileType::Jpeg;
-  image->layout = ImageLayout::Xrgb32;
   return true;
 }
 

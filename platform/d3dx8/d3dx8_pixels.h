@@ -41,7 +41,11 @@ struct BlockImage {
   void* out;
   uint32_t pitch;
 };
-// Compresses each image (a texture's levels, say) into its blocks.
+// Compresses the block rows [first, end) of a chain of images (a texture's levels, say), its
+// rows counted image after image.
+void PackChainRows(const BlockImage* images, size_t count, D3DFORMAT format, size_t first, size_t end);
+// Compresses each image of a chain into its blocks (on two threads where that pays,
+// d3dx8_block_pipeline.h).
 void PackBlocks(const BlockImage* images, size_t count, D3DFORMAT format);
 void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch);
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "d3dx8_pixels.h"
@@ -344,8 +343,15 @@ void PackBlockRows(const uint32_t* argb, uint32_t width, uint32_t height, D3DFOR
   }
 }
 
-// PackBlockRows over the block rows [first, end) of the images counted one after another.
-void PackRowsOfImages(const BlockImage* images, size_t count, D3DFORMAT format, size_t first, size_t end) {
+}  // namespace
+
+// ---- Functions --------------------------------------------------------------------------------
+
+bool IsBlockFormat(D3DFORMAT format) {
+  return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
+}
+
+void PackChainRows(const BlockImage* images, size_t count, D3DFORMAT format, size_t first, size_t end) {
   size_t start = 0;
   for (size_t i = 0; i < count && start < end; ++i) {
     const BlockImage& image = images[i];
@@ -356,50 +362,6 @@ void PackRowsOfImages(const BlockImage* images, size_t count, D3DFORMAT format, 
                     static_cast<uint32_t>(from - start), static_cast<uint32_t>(to - start));
     start += rows;
   }
-}
-
-}  // namespace
-
-// ---- Functions --------------------------------------------------------------------------------
-
-bool IsBlockFormat(D3DFORMAT format) {
-  return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
-}
-
-// The blocks are split between this thread and one helper where the machine has two cores and
-// there are enough of them to pay for the thread: the loader runs beside the device's own
-// threads, so more would only contend. One split over all the images keeps both threads busy to
-// the last level and starts one thread a texture.
-void PackBlocks(const BlockImage* images, size_t count, D3DFORMAT format) {
-  size_t rows = 0, blocks = 0;
-  for (size_t i = 0; i < count; ++i) {
-    rows += (images[i].height + 3) / 4;
-    blocks += static_cast<size_t>((images[i].height + 3) / 4) * ((images[i].width + 3) / 4);
-  }
-  constexpr size_t kBlocksWorthAThread = 4096;
-  if (std::thread::hardware_concurrency() < 2 || rows < 2 || blocks < kBlocksWorthAThread) {
-    PackRowsOfImages(images, count, format, 0, rows);
-    return;
-  }
-  // The block row where half the blocks are behind.
-  size_t split = 0, behind = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t across = (images[i].width + 3) / 4, imageRows = (images[i].height + 3) / 4;
-    if (behind + imageRows * across >= blocks / 2) {
-      split += (blocks / 2 - behind) / across;
-      break;
-    }
-    behind += imageRows * across, split += imageRows;
-  }
-  split = std::clamp<size_t>(split, 1, rows - 1);
-  std::thread helper(PackRowsOfImages, images, count, format, split, rows);
-  PackRowsOfImages(images, count, format, 0, split);
-  helper.join();
-}
-
-void PackBlocks(const uint32_t* argb, uint32_t width, uint32_t height, D3DFORMAT format, void* out, uint32_t pitch) {
-  const BlockImage image{argb, width, height, out, pitch};
-  PackBlocks(&image, 1, format);
 }
 
 }  // namespace d3dx8

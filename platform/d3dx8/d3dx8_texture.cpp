@@ -2,10 +2,13 @@
 // made from image files in memory, resized, converted and filled level by level through the
 // public IDirect3DDevice8 / IDirect3DTexture8 interface only.
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "d3dx8_block_pipeline.h"
 #include "d3dx8_image.h"
 #include "d3dx8_pixels.h"
 #include "d3dx8tex.h"
@@ -178,57 +181,107 @@ HRESULT LockLevels(IDirect3DTexture8* texture, std::vector<FilledLevel>& levels,
 }
 
 // Writes every level: level 0 resized from the file's pixels, each next one reduced from the
-// level above it. Level 0 keeps the file's pixels where the sizes agree; the levels below share
-// one allocation. Uncompressed levels are written as they are made, while their pixels are still
-// in the cache; a compressed chain is encoded once it is all made, in one pass that the encoder
-// splits between threads.
-HRESULT FillLevels(IDirect3DTexture8* texture, DecodedImage& image, ResampleFilter filter,
-                   ResampleFilter mipFilter) {
-  std::vector<FilledLevel> levels(texture->GetLevelCount());
-  if (levels.empty()) return S_OK;
-  size_t below = 0;
-  for (DWORD level = 0; level < levels.size(); ++level) {
-    const HRESULT hr = texture->GetLevelDesc(level, &levels[level].desc);
-    if (FAILED(hr)) return hr;
-    if (level > 0) below += size_t(levels[level].desc.Width) * levels[level].desc.Height;
-  }
-  const D3DFORMAT format = levels[0].desc.Format;
-  const bool compressed = d3dx8::IsBlockFormat(format);
-  d3dx8::PixelBuffer top, rest(below);
-  size_t offset = 0;
-  for (DWORD level = 0; level < levels.size(); ++level) {
-    FilledLevel& l = levels[level];
-    if (level == 0 && l.desc.Width == image.width && l.desc.Height == image.height) {
-      top = std::move(image.argb);
-      l.pixels = top.data();
-    } else if (level == 0) {
-      top.resize(size_t(l.desc.Width) * l.desc.Height);
-      l.pixels = top.data();
-      MakeLevelPixels(image.argb.data(), image.width, image.height, 0, filter, mipFilter, l);
-    } else {
-      l.pixels = rest.data() + offset;
-      offset += size_t(l.desc.Width) * l.desc.Height;
-      const FilledLevel& above = levels[level - 1];
-      MakeLevelPixels(above.pixels, above.desc.Width, above.desc.Height, level, filter, mipFilter, l);
+// level above it. Level 0 reads the file's pixels in place where the sizes agree; the levels
+// below share one allocation. Uncompressed levels are written as they are made, while their
+// pixels are still in the cache. A compressed chain is locked from the start and its block rows
+// handed to the encoder's pipeline as their pixels are final, so that a helper thread packs
+// level 0 while the levels below are made, and (where the file is decoded row by row) while the
+// file's later rows decode.
+class LevelFill {
+ public:
+  LevelFill(IDirect3DTexture8* texture, ResampleFilter filter, ResampleFilter mipFilter)
+      : texture_(texture), filter_(filter), mipFilter_(mipFilter) {}
+  ~LevelFill() { Unlock(); }
+  LevelFill(const LevelFill&) = delete;
+  LevelFill& operator=(const LevelFill&) = delete;
+
+  // Reads the levels' sizes and places their pixels; a compressed chain is locked and its
+  // encoder started. The image needs its size only: its pixels may still be decoding.
+  HRESULT Begin(DecodedImage& image) {
+    levels_.resize(texture_->GetLevelCount());
+    if (levels_.empty()) return S_OK;
+    size_t below = 0;
+    for (DWORD level = 0; level < levels_.size(); ++level) {
+      const HRESULT hr = texture_->GetLevelDesc(level, &levels_[level].desc);
+      if (FAILED(hr)) return hr;
+      if (level > 0) below += size_t(levels_[level].desc.Width) * levels_[level].desc.Height;
     }
-    if (compressed) continue;
-    const HRESULT hr = LockLevels(texture, levels, level, level + 1);
+    const D3DSURFACE_DESC& top = levels_[0].desc;
+    topIsImage_ = top.Width == image.width && top.Height == image.height;
+    if (topIsImage_) {
+      levels_[0].pixels = image.argb.data();
+    } else {
+      top_.resize(size_t(top.Width) * top.Height);
+      levels_[0].pixels = top_.data();
+    }
+    rest_.resize(below);
+    for (size_t level = 1, offset = 0; level < levels_.size(); ++level) {
+      levels_[level].pixels = rest_.data() + offset;
+      offset += size_t(levels_[level].desc.Width) * levels_[level].desc.Height;
+    }
+    if (!d3dx8::IsBlockFormat(top.Format)) return S_OK;
+    const HRESULT hr = LockLevels(texture_, levels_, 0, DWORD(levels_.size()));
     if (FAILED(hr)) return hr;
-    for (UINT y = 0; y < l.desc.Height; ++y)
-      d3dx8::PackRow(l.pixels + size_t(y) * l.desc.Width, l.desc.Width, format,
-                     static_cast<BYTE*>(l.locked.pBits) + size_t(y) * l.locked.Pitch);
-    texture->UnlockRect(level);
+    locked_ = true;
+    std::vector<d3dx8::BlockImage> blocks;
+    for (const FilledLevel& l : levels_)
+      blocks.push_back({l.pixels, l.desc.Width, l.desc.Height, l.locked.pBits, static_cast<uint32_t>(l.locked.Pitch)});
+    encoder_ = std::make_unique<d3dx8::BlockPipeline>(blocks.data(), blocks.size(), top.Format);
+    return S_OK;
   }
-  if (!compressed) return S_OK;
-  const HRESULT hr = LockLevels(texture, levels, 0, DWORD(levels.size()));
-  if (FAILED(hr)) return hr;
-  std::vector<d3dx8::BlockImage> blocks;
-  for (const FilledLevel& l : levels)
-    blocks.push_back({l.pixels, l.desc.Width, l.desc.Height, l.locked.pBits, static_cast<uint32_t>(l.locked.Pitch)});
-  d3dx8::PackBlocks(blocks.data(), blocks.size(), format);
-  for (DWORD level = 0; level < levels.size(); ++level) texture->UnlockRect(level);
-  return S_OK;
-}
+
+  // Whether level 0's blocks can be packed as the file's rows decode: its pixels are the file's.
+  bool PacksRowsAsDecoded() const { return encoder_ && topIsImage_; }
+
+  // The file's rows [0, rows) are decoded (PacksRowsAsDecoded only).
+  void RowsDecoded(uint32_t rows) {
+    const uint32_t height = levels_[0].desc.Height;
+    encoder_->Publish(rows >= height ? (height + 3) / 4 : rows / 4);
+  }
+
+  // Makes every level from the decoded image and writes it.
+  HRESULT Complete(const DecodedImage& image) {
+    for (DWORD level = 0; level < levels_.size(); ++level) {
+      FilledLevel& l = levels_[level];
+      if (level == 0 && !topIsImage_) {
+        MakeLevelPixels(image.argb.data(), image.width, image.height, 0, filter_, mipFilter_, l);
+      } else if (level > 0) {
+        const FilledLevel& above = levels_[level - 1];
+        MakeLevelPixels(above.pixels, above.desc.Width, above.desc.Height, level, filter_, mipFilter_, l);
+      }
+      if (encoder_) {
+        if (level == 0) encoder_->Publish((l.desc.Height + 3) / 4);
+        continue;
+      }
+      const HRESULT hr = LockLevels(texture_, levels_, level, level + 1);
+      if (FAILED(hr)) return hr;
+      for (UINT y = 0; y < l.desc.Height; ++y)
+        d3dx8::PackRow(l.pixels + size_t(y) * l.desc.Width, l.desc.Width, l.desc.Format,
+                       static_cast<BYTE*>(l.locked.pBits) + size_t(y) * l.locked.Pitch);
+      texture_->UnlockRect(level);
+    }
+    if (encoder_) encoder_->Finish();
+    Unlock();
+    return S_OK;
+  }
+
+ private:
+  // Stops the encoder (an unfinished one after its current row) and unlocks a locked chain.
+  void Unlock() {
+    encoder_.reset();
+    if (!locked_) return;
+    locked_ = false;
+    for (DWORD level = 0; level < levels_.size(); ++level) texture_->UnlockRect(level);
+  }
+
+  IDirect3DTexture8* texture_;
+  ResampleFilter filter_, mipFilter_;
+  std::vector<FilledLevel> levels_;
+  bool topIsImage_ = false;
+  d3dx8::PixelBuffer top_, rest_;
+  bool locked_ = false;
+  std::unique_ptr<d3dx8::BlockPipeline> encoder_;
+};
 
 void DescribeImage(const DecodedImage& image, D3DXIMAGE_INFO* info) {
   info->Width = image.width;
@@ -242,32 +295,62 @@ void DescribeImage(const DecodedImage& image, D3DXIMAGE_INFO* info) {
                                                                         : D3DXIFF_BMP;
 }
 
-HRESULT CreateFromImage(IDirect3DDevice8* device, DecodedImage& image, UINT width, UINT height, UINT mipLevels,
-                        DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                        D3DCOLOR colorKey, IDirect3DTexture8** texture) {
+// What D3DXCreateTextureFromFileInMemoryEx is asked for, apart from the file.
+struct TextureRequest {
+  IDirect3DDevice8* device;
+  UINT width, height, mipLevels;
+  DWORD usage;
+  D3DFORMAT format;
+  D3DPOOL pool;
+  DWORD filter, mipFilter;
+  D3DCOLOR colorKey;
+};
+
+// The texture a request makes for an image of the given size and layout.
+struct TexturePlan {
+  UINT width, height, levels;
+  D3DFORMAT format;
   ResampleFilter resize, reduce;
-  if (!ParseFilter(filter, D3DX_FILTER_TRIANGLE, &resize) || !ParseFilter(mipFilter, D3DX_FILTER_BOX, &reduce))
+};
+
+HRESULT PlanTexture(const TextureRequest& r, const DecodedImage& image, TexturePlan* plan) {
+  if (!ParseFilter(r.filter, D3DX_FILTER_TRIANGLE, &plan->resize) ||
+      !ParseFilter(r.mipFilter, D3DX_FILTER_BOX, &plan->reduce))
     return D3DERR_INVALIDCALL;
-  if (colorKey)
-    for (uint32_t& p : image.argb)
-      if (p == colorKey) p = 0;
-
   D3DCAPS8 caps{};
-  HRESULT hr = device->GetDeviceCaps(&caps);
+  const HRESULT hr = r.device->GetDeviceCaps(&caps);
   if (FAILED(hr)) return hr;
-  UINT w = (width == 0 || width == D3DX_DEFAULT) ? image.width : width;
-  UINT h = (height == 0 || height == D3DX_DEFAULT) ? image.height : height;
-  UINT levels = mipLevels;
-  FitToCaps(caps, &w, &h, &levels);
-  const D3DFORMAT wanted = format == D3DFMT_UNKNOWN ? TextureFormatFor(image.layout) : format;
-  const D3DFORMAT chosen = ChooseFormat(device, wanted, usage, true);
-  if (!d3dx8::CanPackFormat(chosen)) return D3DERR_INVALIDCALL;
+  plan->width = (r.width == 0 || r.width == D3DX_DEFAULT) ? image.width : r.width;
+  plan->height = (r.height == 0 || r.height == D3DX_DEFAULT) ? image.height : r.height;
+  plan->levels = r.mipLevels;
+  FitToCaps(caps, &plan->width, &plan->height, &plan->levels);
+  const D3DFORMAT wanted = r.format == D3DFMT_UNKNOWN ? TextureFormatFor(image.layout) : r.format;
+  plan->format = ChooseFormat(r.device, wanted, r.usage, true);
+  return d3dx8::CanPackFormat(plan->format) ? S_OK : D3DERR_INVALIDCALL;
+}
 
-  IDirect3DTexture8* created = nullptr;
-  hr = device->CreateTexture(w, h, levels, usage, chosen, pool, &created);
+HRESULT CreatePlanned(const TextureRequest& r, const TexturePlan& plan, IDirect3DTexture8** created) {
+  const HRESULT hr =
+      r.device->CreateTexture(plan.width, plan.height, plan.levels, r.usage, plan.format, r.pool, created);
   if (FAILED(hr)) return hr;  // D3DERR_OUTOFVIDEOMEMORY among others, as the device says
-  if (!created) return D3DERR_INVALIDCALL;
-  hr = FillLevels(created, image, resize, reduce);
+  return *created ? S_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT CreateFromImage(const TextureRequest& r, DecodedImage& image, IDirect3DTexture8** texture) {
+  TexturePlan plan;
+  HRESULT hr = PlanTexture(r, image, &plan);
+  if (FAILED(hr)) return hr;
+  if (r.colorKey)
+    for (uint32_t& p : image.argb)
+      if (p == r.colorKey) p = 0;
+  IDirect3DTexture8* created = nullptr;
+  hr = CreatePlanned(r, plan, &created);
+  if (FAILED(hr)) return hr;
+  {
+    LevelFill fill(created, plan.resize, plan.reduce);
+    hr = fill.Begin(image);
+    if (SUCCEEDED(hr)) hr = fill.Complete(image);
+  }
   if (FAILED(hr)) {
     created->Release();
     return hr;
@@ -275,6 +358,65 @@ HRESULT CreateFromImage(IDirect3DDevice8* device, DecodedImage& image, UINT widt
   *texture = created;
   return S_OK;
 }
+
+// A compressed texture of the file's own size, created as soon as the file's header is read so
+// that its top level's blocks are packed while the file's later rows decode. Any other texture
+// waits for the whole file (CreateFromImage). A failure to create or lock the texture is kept
+// until the file is known to be readable: an unreadable file reports that first.
+class TextureWhileDecoding final : public d3dx8::RowListener {
+ public:
+  explicit TextureWhileDecoding(const TextureRequest& request) : request_(request) {}
+  ~TextureWhileDecoding() {
+    fill_.reset();
+    if (texture_) texture_->Release();
+  }
+  TextureWhileDecoding(const TextureWhileDecoding&) = delete;
+  TextureWhileDecoding& operator=(const TextureWhileDecoding&) = delete;
+
+  void ImageStarted(DecodedImage& image) noexcept override {
+    try {
+      TexturePlan plan;
+      if (FAILED(PlanTexture(request_, image, &plan)) || !d3dx8::IsBlockFormat(plan.format) ||
+          plan.width != image.width || plan.height != image.height)
+        return;
+      started_ = true;
+      result_ = CreatePlanned(request_, plan, &texture_);
+      if (FAILED(result_)) return;
+      fill_ = std::make_unique<LevelFill>(texture_, plan.resize, plan.reduce);
+      result_ = fill_->Begin(image);
+    } catch (...) {
+      failure_ = std::current_exception();
+      fill_.reset();
+    }
+  }
+  void RowsDecoded(uint32_t rows) noexcept override {
+    if (fill_ && SUCCEEDED(result_) && fill_->PacksRowsAsDecoded()) fill_->RowsDecoded(rows);
+  }
+  void DecodeFailed() noexcept override { fill_.reset(); }
+
+  // A failure (out of memory) met while the file decoded is thrown here.
+  void RethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+  // Whether the texture was created while decoding; then Complete makes it, and nothing else.
+  bool started() const { return started_; }
+  HRESULT Complete(const DecodedImage& image, IDirect3DTexture8** texture) {
+    if (SUCCEEDED(result_)) result_ = fill_->Complete(image);
+    if (FAILED(result_)) return result_;
+    fill_.reset();
+    *texture = texture_;
+    texture_ = nullptr;
+    return S_OK;
+  }
+
+ private:
+  TextureRequest request_;
+  bool started_ = false;
+  HRESULT result_ = S_OK;
+  IDirect3DTexture8* texture_ = nullptr;
+  std::unique_ptr<LevelFill> fill_;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -321,11 +463,17 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LP
   if (ppTexture) *ppTexture = nullptr;
   if (!pDevice || !pSrcData || SrcDataSize == 0 || !ppTexture) return D3DERR_INVALIDCALL;
   try {
+    const TextureRequest request{pDevice, Width,     Height,    MipLevels, Usage,
+                                 Format,  Pool,      Filter,    MipFilter, ColorKey};
+    // A colour key rewrites pixels after they are decoded, so its textures wait for the file.
+    TextureWhileDecoding whileDecoding(request);
     DecodedImage image;
-    if (!d3dx8::DecodeImage(pSrcData, SrcDataSize, &image)) return D3DXERR_INVALIDDATA;
+    const bool readable = d3dx8::DecodeImage(pSrcData, SrcDataSize, &image, ColorKey ? nullptr : &whileDecoding);
+    whileDecoding.RethrowFailure();
+    if (!readable) return D3DXERR_INVALIDDATA;
     if (pSrcInfo) DescribeImage(image, pSrcInfo);
-    return CreateFromImage(pDevice, image, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter,
-                           ColorKey, ppTexture);
+    if (whileDecoding.started()) return whileDecoding.Complete(image, ppTexture);
+    return CreateFromImage(request, image, ppTexture);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;  // host memory for decoding; the device reports its own shortage
   }

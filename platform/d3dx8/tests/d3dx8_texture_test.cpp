@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "d3dx8.h"
+#include "platform/d3dx8/d3dx8_image.h"
+#include "platform/d3dx8/d3dx8_pixels.h"
 #include "tests/support/null_device.h"
 #include "test_images.h"
 #include "tests/support/scratch_folder.h"
@@ -433,6 +435,96 @@ TEST(TextureFromFile, FailuresAreReportedAndLeaveNoTexture) {
                                                   nullptr, nullptr, &texture),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXCreateTextureFromFileInMemory(&device, file.data(), 0, &texture), D3DERR_INVALIDCALL);
+  }
+}
+
+// Noise over gradients, as photographs are; opaque.
+std::vector<uint32_t> Photo(uint32_t width, uint32_t height) {
+  std::vector<uint32_t> p(size_t(width) * height);
+  for (uint32_t i = 0; i < p.size(); ++i) {
+    const uint32_t x = i % width, y = i / width, noise = (i * 2654435761u) >> 27;
+    p[i] = 0xFF000000u | (x + noise) % 256 << 16 | (y + noise) % 256 << 8 | (x + y) / 2 % 256;
+  }
+  return p;
+}
+
+// A JPEG compressed in the file's own size has its top level packed while it decodes, on a
+// helper thread once there are enough blocks: every level must still equal the encoder's output
+// for the decoded chain, whatever the height's remainder by 4 or the decoder's row groups.
+TEST(TextureFromFile, CompressedJpegsEqualTheEncodersBlocksOfTheDecodedChain) {
+  struct Case {
+    uint32_t width, height;
+    bool progressive;
+    D3DFORMAT format;
+  };
+  const Case cases[] = {
+      {520, 130, false, D3DFMT_DXT5},  // enough blocks for the helper; 130 = 4 · 32 + 2
+      {256, 259, true, D3DFMT_DXT1},   // the helper, progressive, 3 rows past the last block row
+      {37, 1, false, D3DFMT_DXT5},     // one row
+      {1, 37, false, D3DFMT_DXT3},     // one column
+      {6, 6, false, D3DFMT_DXT5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const Bytes file = testimages::MakeJpeg(c.width, c.height, Photo(c.width, c.height), 90, c.progressive);
+    d3dx8::DecodedImage image;
+    ASSERT_TRUE(d3dx8::DecodeImage(file.data(), file.size(), &image));
+    FakeDevice device;
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(device, file, &texture, c.format), S_OK);
+    const FakeTexture& made = *device.last;
+    std::vector<std::vector<BYTE>> expected;
+    std::vector<uint32_t> pixels(image.argb.begin(), image.argb.end());
+    for (size_t level = 0; level < made.levels.size(); ++level) {
+      const FakeTexture::Level& l = made.levels[level];
+      if (level > 0) {
+        std::vector<uint32_t> half(size_t(l.width) * l.height);
+        d3dx8::HalveImage(pixels.data(), made.levels[level - 1].width, made.levels[level - 1].height, half.data());
+        pixels.swap(half);
+      }
+      expected.emplace_back(l.bytes.size(), 0xCD);
+      const d3dx8::BlockImage alone{pixels.data(), l.width, l.height, expected.back().data(), l.pitch};
+      d3dx8::PackChainRows(&alone, 1, c.format, 0, (l.height + 3) / 4);
+    }
+    texture->Release();
+    // A row packed before it is decoded shows in some loads only.
+    for (int run = 0; run < 8; ++run) {
+      ASSERT_EQ(Load(device, file, &texture, c.format), S_OK);
+      for (size_t level = 0; level < expected.size(); ++level)
+        ASSERT_EQ(device.last->levels[level].bytes, expected[level]) << "level " << level << ", load " << run;
+      EXPECT_EQ(device.last->locked, 0);
+      texture->Release();
+    }
+  }
+}
+
+// A file found unreadable, or a texture that fails, while a compressed texture fills as the
+// file decodes: the error the caller would get without the overlap, no texture left behind, and
+// the helper stopped before the pixels it reads are freed (a late reader shows under the
+// sanitizers when it is caught inside a row).
+TEST(TextureFromFile, FailuresWhileAJpegDecodesLeaveNoTexture) {
+  const Bytes file = testimages::MakeJpeg(512, 512, Photo(512, 512), 90);
+  const Bytes cut(file.begin(), file.begin() + file.size() * 3 / 5);  // inside the scan
+  struct Case {
+    const Bytes* file;
+    HRESULT failCreate;
+    int failLockAt;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {&cut, S_OK, -1, D3DXERR_INVALIDDATA},
+      {&cut, D3DERR_OUTOFVIDEOMEMORY, -1, D3DXERR_INVALIDDATA},  // the file's fault comes first
+      {&file, D3DERR_OUTOFVIDEOMEMORY, -1, D3DERR_OUTOFVIDEOMEMORY},
+      {&file, S_OK, 3, D3DERR_INVALIDCALL},
+  };
+  for (const Case& c : cases) {
+    FakeDevice device;
+    device.failCreate = c.failCreate;
+    device.failLockAt = c.failLockAt;
+    IDirect3DTexture8* texture = reinterpret_cast<IDirect3DTexture8*>(1);
+    EXPECT_EQ(Load(device, *c.file, &texture, D3DFMT_DXT5), c.expected);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(liveTextures, 0);
   }
 }
 
