@@ -8,7 +8,6 @@
 #include <string>
 
 #include "scene/billboards.h"
-#include "scene/camera_tracks.h"
 #include "scene/fuzz/scene_fuzz_device.h"
 #include "scene/grass.h"
 #include "scene/model.h"
@@ -34,11 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     return LoadModel(&model, missing.c_str()) == E_FAIL;
   }();
   if (!missingFails) abort();
-  static TrackSet* tracks = [] {
-    auto* set = new TrackSet;
-    InitTrackSet(set);
-    return set;
-  }();
   WriteWhole(path, bytes, size);
   {
     auto terrain = std::make_unique<Terrain>();
@@ -50,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     MemoryArchive noModels = {};
     auto map = std::make_unique<SceneMap>();
-    map->tracks = tracks;
+    map->tracks = SceneTracks();
     LoadSceneMap(map.get(), &noModels, path.c_str());
 
     auto sky = std::make_unique<SkyBox>();
