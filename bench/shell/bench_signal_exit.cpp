@@ -24,12 +24,17 @@ namespace {
 constexpr const char* kDialogCaption = "3D Brennmoor Screensaver Configuration";
 constexpr int kAboutButton = 1062;
 
+// The program's window once it shows its first picture, the loading picture; 0 if it never does.
+Window LoadingPicture(e2e::Display& display) {
+  const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
+  return window != 0 && e2e::WaitForPicture(display, window, e2e::kStartMs) ? window : 0;
+}
+
 // The loading picture shows; the scene loads behind it (under the sanitizers for about a second,
 // so that a signal some time later arrives in the middle of the scene's textures).
 std::function<bool(e2e::Display&)> Loading(int laterMs) {
   return [laterMs](e2e::Display& display) {
-    const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
-    if (window == 0 || !e2e::WaitForPicture(display, window, e2e::kStartMs)) return false;
+    if (LoadingPicture(display) == 0) return false;
     e2e::SleepMs(laterMs);
     return true;
   };
@@ -37,14 +42,8 @@ std::function<bool(e2e::Display&)> Loading(int laterMs) {
 
 // Two changes after the first picture: the loading picture gave way to frames that move.
 bool FrameLoop(e2e::Display& display) {
-  const Window window = e2e::WaitForViewable(display, e2e::kTitle, e2e::kStartMs);
-  if (window == 0 || !e2e::WaitForPicture(display, window, e2e::kStartMs)) return false;
-  const XWindowAttributes a = display.Attributes(window);
-  for (int change = 0; change < 2; ++change) {
-    const std::vector<uint32_t> before = display.Capture(window, 0, 0, a.width, a.height);
-    if (!e2e::WaitForChange(display, window, 0, 0, a.width, a.height, before, e2e::kStartMs)) return false;
-  }
-  return true;
+  const Window window = LoadingPicture(display);
+  return window != 0 && e2e::WaitForFrames(display, window, 2, e2e::kStartMs);
 }
 
 std::string LayoutPath() { return ScratchPath("about_layout.txt"); }

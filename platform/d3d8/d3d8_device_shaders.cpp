@@ -31,6 +31,22 @@ void TransformPoint(const D3DVECTOR& v, const D3DMATRIX& m, float w, float out[3
   for (int j = 0; j < 3; ++j) out[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + w * m.m[3][j];
 }
 
+// One stage as a separable program, so that pipelines can share it.
+GLuint BuildSeparableStage(GLenum stage, const std::string& source) {
+  const char* text = source.c_str();
+  GLuint program = glCreateShaderProgramv(stage, 1, &text);
+  GLint ok = 0;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = "";
+    if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    SDL_Log("d3d8: shader stage failed to build: %s\n%s", log, text);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 }  // namespace
 
 GLuint CompileStage(GLenum stage, const std::string& source) {
@@ -49,25 +65,6 @@ GLuint CompileStage(GLenum stage, const std::string& source) {
   }
   return shader;
 }
-namespace {
-
-// One stage as a separable program, so that pipelines can share it.
-GLuint BuildSeparableStage(GLenum stage, const std::string& source) {
-  const char* text = source.c_str();
-  GLuint program = glCreateShaderProgramv(stage, 1, &text);
-  GLint ok = 0;
-  if (program) glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = "";
-    if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    SDL_Log("d3d8: shader stage failed to build: %s\n%s", log, text);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
-}  // namespace
 
 // ---- Vertex shaders ---------------------------------------------------------------------------
 

@@ -1,14 +1,12 @@
 // libFuzzer target: any bytes as a file on disk, read by the path form of every loader that has
 // one (terrain, model, scene map without its models, sky box, grass, billboards), as the loaders
 // read it through the Win32 file calls. A model path that names nothing must fail with E_FAIL.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <memory>
 #include <string>
 
 #include "scene/billboards.h"
-#include "scene/camera_tracks.h"
 #include "scene/fuzz/scene_fuzz_device.h"
 #include "scene/grass.h"
 #include "scene/model.h"
@@ -16,15 +14,6 @@
 #include "scene/sky_box.h"
 #include "scene/terrain.h"
 #include "tests/support/scratch_folder.h"
-
-namespace {
-
-void WriteWhole(const std::string& path, const uint8_t* bytes, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr || (size > 0 && fwrite(bytes, 1, size, file) != size) || fclose(file) != 0) abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const std::string path = ScratchPath("input");
@@ -34,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     return LoadModel(&model, missing.c_str()) == E_FAIL;
   }();
   if (!missingFails) abort();
-  static TrackSet* tracks = [] {
-    auto* set = new TrackSet;
-    InitTrackSet(set);
-    return set;
-  }();
-  WriteWhole(path, bytes, size);
+  WriteScratchFile(path, bytes, size);
   {
     auto terrain = std::make_unique<Terrain>();
     LoadTerrain(terrain.get(), &FuzzDevice(), path.c_str());
@@ -50,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     MemoryArchive noModels = {};
     auto map = std::make_unique<SceneMap>();
-    map->tracks = tracks;
+    map->tracks = SceneTracks();
     LoadSceneMap(map.get(), &noModels, path.c_str());
 
     auto sky = std::make_unique<SkyBox>();

@@ -1,7 +1,6 @@
 // libFuzzer target: any bytes as the registry file on disk, read through the registry calls as
 // the program reads its settings. The settings read from it, written back, must read back the
 // same, whatever else the file held.
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder);
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr || (size > 0 && fwrite(bytes, 1, size, file) != size) || fclose(file) != 0) abort();
+  WriteScratchFile(path, bytes, size);
 
   // Every number non-zero and every flag 0 or 1, so that each field reads back as written.
   const SaverSettings defaults = {1, 0, 1, 0, 1, 70, 800, 600, 32, 2, 1, 1, 128};

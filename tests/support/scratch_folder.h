@@ -2,6 +2,7 @@
 // program ends, so that no test writes into the source tree or the folder it was started from.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -37,3 +38,10 @@ inline const std::string& ScratchFolder() {
 
 // `name` inside the scratch folder.
 inline std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }
+
+// Writes `size` bytes as the whole file at `path`; like a folder that cannot be made, a scratch
+// file that cannot be written leaves nothing to run (abort).
+inline void WriteScratchFile(const std::string& path, const void* bytes, size_t size) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr || (size > 0 && fwrite(bytes, 1, size, file) != size) || fclose(file) != 0) abort();
+}
