@@ -31,11 +31,15 @@ BlockPipeline::~BlockPipeline() {
   helper_.join();
 }
 
+// A helper that has caught up sleeps; waking it costs the publisher a system call, so it is
+// woken for a batch of rows (or the last ones) rather than for each.
 void BlockPipeline::Publish(size_t rows) {
+  constexpr size_t kRowsWorthAWake = 8;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (rows <= publishedRows_) return;
     publishedRows_ = rows < rows_ ? rows : rows_;
+    if (publishedRows_ < rows_ && publishedRows_ - nextRow_ < kRowsWorthAWake) return;
   }
   published_.notify_one();
 }
