@@ -1,12 +1,14 @@
 #include "d3dx8_block_pipeline.h"
 
 #include <system_error>
+#include <utility>
 
 namespace d3dx8 {
 
 // Only one helper: the loader runs beside the device's own threads, so more would contend.
-BlockPipeline::BlockPipeline(const BlockImage* images, size_t count, D3DFORMAT format)
-    : images_(images, images + count), format_(format) {
+BlockPipeline::BlockPipeline(const BlockImage* images, size_t count, D3DFORMAT format,
+                             std::function<void(uint32_t blockRow)> followUp)
+    : images_(images, images + count), format_(format), followUp_(std::move(followUp)) {
   size_t blocks = 0;
   for (const BlockImage& image : images_) {
     rows_ += (image.height + 3) / 4;
@@ -44,6 +46,12 @@ void BlockPipeline::Publish(size_t rows) {
   published_.notify_one();
 }
 
+void BlockPipeline::PackPublished() {
+  PackRows(false);
+  std::unique_lock<std::mutex> lock(mutex_);
+  packed_.wait(lock, [&] { return packedRows_ >= publishedRows_; });
+}
+
 void BlockPipeline::Finish() {
   Publish(rows_);
   PackRows(false);
@@ -61,6 +69,10 @@ void BlockPipeline::PackRows(bool waitForRows) {
       row = nextRow_++;
     }
     PackChainRows(images_.data(), images_.size(), format_, row, row + 1);
+    if (followUp_ && !images_.empty() && row < (images_[0].height + 3) / 4) followUp_(static_cast<uint32_t>(row));
+    // Rows are taken in order, so all below the published ones are done when the counts meet.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (++packedRows_ >= publishedRows_) packed_.notify_all();
   }
 }
 

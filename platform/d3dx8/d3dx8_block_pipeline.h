@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,7 +21,10 @@ class BlockPipeline {
   // The chain's block rows are counted image after image (as PackChainRows counts them). The
   // helper starts here, where the machine has a second core and the chain enough blocks to pay
   // for a thread; without it every row is packed in Finish.
-  BlockPipeline(const BlockImage* images, size_t count, D3DFORMAT format);
+  // `followUp`, if given, runs on the packing thread after each block row of the first image,
+  // while its pixels are in the cache (the loader halves them into the next level there).
+  BlockPipeline(const BlockImage* images, size_t count, D3DFORMAT format,
+                std::function<void(uint32_t blockRow)> followUp = {});
   // An unfinished pipeline stops its helper (after the row it is packing), so that the pixels
   // may go.
   ~BlockPipeline();
@@ -29,6 +33,8 @@ class BlockPipeline {
 
   // Block rows [0, rows) may be packed: the pixels under them are final.
   void Publish(size_t rows);
+  // Packs beside the helper until every published row is packed and followed up.
+  void PackPublished();
   // Publishes every row and packs beside the helper until all are done.
   void Finish();
 
@@ -39,10 +45,11 @@ class BlockPipeline {
 
   std::vector<BlockImage> images_;
   D3DFORMAT format_;
+  std::function<void(uint32_t)> followUp_;
   size_t rows_ = 0;  // in the whole chain
   std::mutex mutex_;
-  std::condition_variable published_;
-  size_t publishedRows_ = 0, nextRow_ = 0;
+  std::condition_variable published_, packed_;
+  size_t publishedRows_ = 0, nextRow_ = 0, packedRows_ = 0;
   bool stopping_ = false;
   std::thread helper_;
 };

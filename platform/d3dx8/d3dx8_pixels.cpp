@@ -120,10 +120,11 @@ inline uint32_t Mean4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 }  // namespace
 
-void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst) {
+void HalveRows(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst, uint32_t first, uint32_t end) {
   const uint32_t w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+  end = std::min(end, h);
   if (width > 1 && height > 1) {
-    for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t y = first; y < end; ++y) {
       const uint32_t* top = src + size_t(2 * y) * width;
       const uint32_t* bottom = top + width;
       uint32_t* out = dst + size_t(y) * w;
@@ -145,9 +146,15 @@ void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* 
     }
     return;
   }
-  // A single row or column: pairs of neighbours (each counted twice keeps the rounding).
-  const uint32_t count = std::max(w, h);
-  for (uint32_t i = 0; i < count; ++i) dst[i] = Mean4(src[2 * i], src[2 * i + 1], src[2 * i], src[2 * i + 1]);
+  // A single row or column: pairs of neighbours (each counted twice keeps the rounding). A
+  // column's output rows are its elements; a row is all of its one output row.
+  uint32_t from = first, to = end;
+  if (height == 1) from = 0, to = first < end ? w : 0;
+  for (uint32_t i = from; i < to; ++i) dst[i] = Mean4(src[2 * i], src[2 * i + 1], src[2 * i], src[2 * i + 1]);
+}
+
+void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst) {
+  HalveRows(src, width, height, dst, 0, std::max(1u, height / 2));
 }
 
 bool CanPackFormat(D3DFORMAT format) { return PackedPixelBytes(format) != 0 || IsBlockFormat(format); }

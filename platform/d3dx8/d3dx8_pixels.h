@@ -24,6 +24,8 @@ void ResampleImage(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, u
 
 // Next mip level: max(1, w/2) x max(1, h/2), each pixel the average of its 2x2 (or 2x1) parents.
 void HalveImage(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst);
+// HalveImage's output rows [first, end) only (clipped to the output's height).
+void HalveRows(const uint32_t* src, uint32_t width, uint32_t height, uint32_t* dst, uint32_t first, uint32_t end);
 
 // True for the formats PackRow or PackBlocks can write.
 bool CanPackFormat(D3DFORMAT format);

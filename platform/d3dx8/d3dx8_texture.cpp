@@ -3,6 +3,7 @@
 // public IDirect3DDevice8 / IDirect3DTexture8 interface only.
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -226,7 +227,18 @@ class LevelFill {
     std::vector<d3dx8::BlockImage> blocks;
     for (const FilledLevel& l : levels_)
       blocks.push_back({l.pixels, l.desc.Width, l.desc.Height, l.locked.pBits, static_cast<uint32_t>(l.locked.Pitch)});
-    encoder_ = std::make_unique<d3dx8::BlockPipeline>(blocks.data(), blocks.size(), top.Format);
+    // Level 1 halved from level 0, as MakeLevelPixels would, by whichever thread packs each of
+    // level 0's block rows: its four pixel rows make two of level 1's.
+    std::function<void(uint32_t)> halve;
+    halvesWhilePacking_ = levels_.size() > 1 && mipFilter_ == ResampleFilter::Smooth &&
+                          levels_[1].desc.Width == (top.Width > 1 ? top.Width / 2 : 1) &&
+                          levels_[1].desc.Height == (top.Height > 1 ? top.Height / 2 : 1);
+    if (halvesWhilePacking_)
+      halve = [this](uint32_t blockRow) {
+        d3dx8::HalveRows(levels_[0].pixels, levels_[0].desc.Width, levels_[0].desc.Height, levels_[1].pixels,
+                         2 * blockRow, 2 * blockRow + 2);
+      };
+    encoder_ = std::make_unique<d3dx8::BlockPipeline>(blocks.data(), blocks.size(), top.Format, std::move(halve));
     return S_OK;
   }
 
@@ -245,12 +257,13 @@ class LevelFill {
       FilledLevel& l = levels_[level];
       if (level == 0 && !topIsImage_) {
         MakeLevelPixels(image.argb.data(), image.width, image.height, 0, filter_, mipFilter_, l);
-      } else if (level > 0) {
+      } else if (level > 1 || (level == 1 && !halvesWhilePacking_)) {
         const FilledLevel& above = levels_[level - 1];
         MakeLevelPixels(above.pixels, above.desc.Width, above.desc.Height, level, filter_, mipFilter_, l);
       }
       if (encoder_) {
         if (level == 0) encoder_->Publish((l.desc.Height + 3) / 4);
+        if (level == 0 && halvesWhilePacking_) encoder_->PackPublished();  // level 1 is made
         continue;
       }
       const HRESULT hr = LockLevels(texture_, levels_, level, level + 1);
@@ -278,6 +291,7 @@ class LevelFill {
   ResampleFilter filter_, mipFilter_;
   std::vector<FilledLevel> levels_;
   bool topIsImage_ = false;
+  bool halvesWhilePacking_ = false;  // level 1 is made as level 0's blocks are packed
   d3dx8::PixelBuffer top_, rest_;
   bool locked_ = false;
   std::unique_ptr<d3dx8::BlockPipeline> encoder_;
