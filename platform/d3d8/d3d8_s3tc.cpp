@@ -1,3 +1,5 @@
+// Opaque DXT5 levels handed to GL as DXT1: the alpha halves are read to prove every texel 255,
+// the colour halves are copied over as they stand.
 #include "d3d8_s3tc.h"
 
 #include <cstdint>

@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const char* path = nullptr;
   if ((pick & 0xC0) == 0xC0) {
     static const std::string file = ScratchPath("texture");
-    FILE* out = fopen(file.c_str(), "wb");
-    if (out == nullptr || fwrite(bytes, 1, size, out) != size || fclose(out) != 0) abort();
+    WriteScratchFile(file, bytes, size);
     path = file.c_str();
   }
   Load(other, bytes, UINT(size), path, side, kFormats[pick % 16], expected);

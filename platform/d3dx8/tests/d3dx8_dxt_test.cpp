@@ -107,10 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                 D3DFMT_DXT5, 8, 10}),
     [](const testing::TestParamInfo<Picture>& param) { return param.param.name; });
 
-}  // namespace
-
-namespace {
-
 // A texture's levels compressed in one call, the split between threads falling inside the
 // second level, give the same blocks as each level compressed alone.
 TEST(CompressionChain, LevelsTogetherMatchLevelsAlone) {
